@@ -1,0 +1,23 @@
+# Shared by the build scripts: set-up, cache settings and the configured build folder.
+# shellcheck shell=bash
+
+SELVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SELVANE_BUILD_DIR="${SELVANE_BUILD_DIR:-$SELVANE_ROOT/build}"
+
+# Paths inside the clone are hashed relative to it, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="$SELVANE_ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+selvane_configure() {
+    local juce_dir
+    juce_dir="$(bash "$SELVANE_ROOT/scripts/setup.sh")"
+    cmake -S "$SELVANE_ROOT" -B "$SELVANE_BUILD_DIR" -G Ninja \
+        -DCMAKE_BUILD_TYPE="${SELVANE_BUILD_TYPE:-Release}" \
+        -DSELVANE_JUCE_DIR="$juce_dir" "$@" >/dev/null
+}
+
+selvane_jobs() {
+    nproc 2>/dev/null || echo 2
+}

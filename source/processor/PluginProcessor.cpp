@@ -1,0 +1,220 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float sanitiseLimit = 1000.0f;
+constexpr int maxProcessedChannels = 2;
+constexpr double rampSeconds = 0.05;
+constexpr double echoDelayRampSeconds = 0.25;
+} // namespace
+
+MarnelAudioProcessor::MarnelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    namespace id = ParameterIds;
+
+    deessOnValue = parameters.getRawParameterValue (id::deessOn);
+    deessAmountValue = parameters.getRawParameterValue (id::deessAmount);
+    deessFreqValue = parameters.getRawParameterValue (id::deessFreq);
+    compOnValue = parameters.getRawParameterValue (id::compOn);
+    compThresholdValue = parameters.getRawParameterValue (id::compThreshold);
+    compRatioValue = parameters.getRawParameterValue (id::compRatio);
+    compAttackValue = parameters.getRawParameterValue (id::compAttack);
+    compReleaseValue = parameters.getRawParameterValue (id::compRelease);
+    compDriveValue = parameters.getRawParameterValue (id::compDrive);
+    compMakeupValue = parameters.getRawParameterValue (id::compMakeup);
+    tubeTypeValue = parameters.getRawParameterValue (id::tubeType);
+    delayOnValue = parameters.getRawParameterValue (id::delayOn);
+    delayTimeValue = parameters.getRawParameterValue (id::delayTime);
+    delayFeedbackValue = parameters.getRawParameterValue (id::delayFeedback);
+    delayToneValue = parameters.getRawParameterValue (id::delayTone);
+    delayPingPongValue = parameters.getRawParameterValue (id::delayPingPong);
+    delayMixValue = parameters.getRawParameterValue (id::delayMix);
+    reverbOnValue = parameters.getRawParameterValue (id::reverbOn);
+    reverbSizeValue = parameters.getRawParameterValue (id::reverbSize);
+    reverbDampingValue = parameters.getRawParameterValue (id::reverbDamping);
+    reverbWidthValue = parameters.getRawParameterValue (id::reverbWidth);
+    reverbPreDelayValue = parameters.getRawParameterValue (id::reverbPreDelay);
+    reverbLowCutValue = parameters.getRawParameterValue (id::reverbLowCut);
+    reverbMixValue = parameters.getRawParameterValue (id::reverbMix);
+    outputGainValue = parameters.getRawParameterValue (id::outputGain);
+
+    // The meter mode only steers the editor's needle, so it never marks the preset as modified.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() != id::meterMode)
+                parameters.addParameterListener (ranged->getParameterID(), this);
+}
+
+const juce::String MarnelAudioProcessor::getName() const
+{
+    return "Selvane";
+}
+
+double MarnelAudioProcessor::getTailLengthSeconds() const { return 10.0; }
+bool MarnelAudioProcessor::acceptsMidi() const { return false; }
+bool MarnelAudioProcessor::producesMidi() const { return false; }
+bool MarnelAudioProcessor::isMidiEffect() const { return false; }
+bool MarnelAudioProcessor::supportsMPE() const { return false; }
+
+juce::AudioProcessorEditor* MarnelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MarnelAudioProcessor::hasEditor() const { return true; }
+
+int MarnelAudioProcessor::getNumPrograms() { return 1; }
+int MarnelAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
+void MarnelAudioProcessor::setCurrentProgram (int) {}
+const juce::String MarnelAudioProcessor::getProgramName (int) { return {}; }
+void MarnelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void MarnelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void MarnelAudioProcessor::setStateInformation (const void*, int) {}
+
+bool MarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (input == output)
+        return true;
+
+    return input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo();
+}
+
+void MarnelAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    if (! loadingState.load())
+        presetModified.exchange (true);
+}
+
+float MarnelAudioProcessor::decibelsToGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+void MarnelAudioProcessor::accumulateMaximum (std::atomic<float>& meter, float value) noexcept
+{
+    auto current = meter.load();
+
+    while (value > current && ! meter.compare_exchange_weak (current, value))
+    {
+    }
+}
+
+void MarnelAudioProcessor::accumulateMinimum (std::atomic<float>& meter, float value) noexcept
+{
+    auto current = meter.load();
+
+    while (value < current && ! meter.compare_exchange_weak (current, value))
+    {
+    }
+}
+
+void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    sampleRate = newSampleRate;
+    maxBlockSize.exchange (preparedBlockSize);
+
+    // Seam: the de-esser, the tube compressor (and the latency it reports), the echo line and
+    // the reverb send are prepared here, in chain order.
+
+    echoDelaySmoother.reset (sampleRate, echoDelayRampSeconds);
+    echoFeedbackSmoother.reset (sampleRate, rampSeconds);
+    echoWetSmoother.reset (sampleRate, rampSeconds);
+    reverbWetSmoother.reset (sampleRate, rampSeconds);
+    outputGainSmoother.reset (sampleRate, rampSeconds);
+
+    const auto rate = static_cast<float> (sampleRate);
+    const auto delayWet = delayOnValue->load() > 0.5f ? delayMixValue->load() * 0.01f : 0.0f;
+    const auto reverbWet = reverbOnValue->load() > 0.5f ? reverbMixValue->load() * 0.01f : 0.0f;
+
+    echoDelaySmoother.setCurrentAndTargetValue (delayTimeValue->load() * 0.001f * rate);
+    echoFeedbackSmoother.setCurrentAndTargetValue (delayFeedbackValue->load() * 0.01f);
+    echoWetSmoother.setCurrentAndTargetValue (delayWet);
+    reverbWetSmoother.setCurrentAndTargetValue (reverbWet);
+    outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (outputGainValue->load()));
+
+    isPrepared.exchange (true);
+}
+
+void MarnelAudioProcessor::releaseResources()
+{
+    // Buffers and the prepared state are kept: a host may process again without preparing.
+}
+
+void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numIn = getTotalNumInputChannels();
+    const auto numOut = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0 || ! isPrepared.load())
+        return;
+
+    if (numSamples > maxBlockSize.load())
+        maxBlockSize.exchange (numSamples);
+
+    if (numIn == 1 && numOut == 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+    else
+        for (auto channel = numIn; channel < numOut; ++channel)
+            buffer.clear (channel, 0, numSamples);
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), numOut, maxProcessedChannels);
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (auto i = 0; i < numSamples; ++i)
+            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-sanitiseLimit, sanitiseLimit, samples[i]) : 0.0f;
+    }
+
+    // Seam: the de-esser, the tube compressor (with its meters), the echo and the plate reverb
+    // run here, in this order.
+
+    outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue->load()));
+    outputGainSmoother.applyGain (buffer, numSamples);
+
+    auto blockRms = 0.0f;
+    auto blockPeak = 0.0f;
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        auto sumOfSquares = 0.0;
+        auto peak = 0.0f;
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            sumOfSquares += static_cast<double> (samples[i] * samples[i]);
+            peak = juce::jmax (peak, std::abs (samples[i]));
+        }
+
+        blockRms = juce::jmax (blockRms, static_cast<float> (std::sqrt (sumOfSquares / numSamples)));
+        blockPeak = juce::jmax (blockPeak, peak);
+    }
+
+    accumulateMaximum (outputRms, blockRms);
+    accumulateMaximum (outputPeak, blockPeak);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MarnelAudioProcessor();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "Parameters.h"
+
+/** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
+    the meters that the editor reads. */
+class MarnelAudioProcessor : public juce::AudioProcessor,
+                             private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    MarnelAudioProcessor();
+    ~MarnelAudioProcessor() override = default;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    bool supportsMPE() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> presetModified { false };
+    std::atomic<bool> loadingState { false };
+
+    double sampleRate = 44100.0;
+    std::atomic<bool> isPrepared { false };
+
+    // Seam: the de-esser and tube compressor stages are declared here, in chain order.
+
+    // Echo.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
+    std::array<float, 2> echoToneState { 0.0f, 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> echoDelaySmoother, echoFeedbackSmoother, echoWetSmoother;
+
+    // Reverb send around the plate.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> preDelayLine { 0 };
+    juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
+    // Seam: the plate reverb core is declared here.
+    juce::AudioBuffer<float> reverbScratch;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reverbWetSmoother;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
+
+    // Meters, accumulated by the audio thread and taken by the editor with an exchange against 0.
+    std::atomic<float> outputRms { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> tubeLevel { 0.0f };
+    std::atomic<int> maxBlockSize { 0 };
+
+    // Raw parameter values, resolved once so the audio thread never looks an ID up.
+    std::atomic<float>* deessOnValue = nullptr;
+    std::atomic<float>* deessAmountValue = nullptr;
+    std::atomic<float>* deessFreqValue = nullptr;
+    std::atomic<float>* compOnValue = nullptr;
+    std::atomic<float>* compThresholdValue = nullptr;
+    std::atomic<float>* compRatioValue = nullptr;
+    std::atomic<float>* compAttackValue = nullptr;
+    std::atomic<float>* compReleaseValue = nullptr;
+    std::atomic<float>* compDriveValue = nullptr;
+    std::atomic<float>* compMakeupValue = nullptr;
+    std::atomic<float>* tubeTypeValue = nullptr;
+    std::atomic<float>* delayOnValue = nullptr;
+    std::atomic<float>* delayTimeValue = nullptr;
+    std::atomic<float>* delayFeedbackValue = nullptr;
+    std::atomic<float>* delayToneValue = nullptr;
+    std::atomic<float>* delayPingPongValue = nullptr;
+    std::atomic<float>* delayMixValue = nullptr;
+    std::atomic<float>* reverbOnValue = nullptr;
+    std::atomic<float>* reverbSizeValue = nullptr;
+    std::atomic<float>* reverbDampingValue = nullptr;
+    std::atomic<float>* reverbWidthValue = nullptr;
+    std::atomic<float>* reverbPreDelayValue = nullptr;
+    std::atomic<float>* reverbLowCutValue = nullptr;
+    std::atomic<float>* reverbMixValue = nullptr;
+    std::atomic<float>* outputGainValue = nullptr;
+
+    /** Raises (or, for a minimum, lowers) a meter so that no block's value is lost to a
+        concurrent exchange by the editor. */
+    static void accumulateMaximum (std::atomic<float>& meter, float value) noexcept;
+    static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
+
+private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** 0 dB is unity, -100 dB or less is silence. */
+    static float decibelsToGain (float decibels) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarnelAudioProcessor)
+};
