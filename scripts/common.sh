@@ -19,5 +19,5 @@ selvane_configure() {
 }
 
 selvane_jobs() {
-    nproc 2>/dev/null || echo 2
+    echo "${SELVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
