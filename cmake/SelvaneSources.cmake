@@ -5,6 +5,7 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
 )

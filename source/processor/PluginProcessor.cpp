@@ -128,8 +128,10 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate = newSampleRate;
     maxBlockSize.exchange (preparedBlockSize);
 
-    // Seam: the de-esser, the tube compressor (and the latency it reports), the echo line and
-    // the reverb send are prepared here, in chain order.
+    // Seam: de-esser preparation.
+    // Seam: tube compressor preparation and the latency it reports.
+    // Seam: echo line preparation.
+    // Seam: reverb send preparation.
 
     echoDelaySmoother.reset (sampleRate, echoDelayRampSeconds);
     echoFeedbackSmoother.reset (sampleRate, rampSeconds);
@@ -185,8 +187,10 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-sanitiseLimit, sanitiseLimit, samples[i]) : 0.0f;
     }
 
-    // Seam: the de-esser, the tube compressor (with its meters), the echo and the plate reverb
-    // run here, in this order.
+    // Seam: de-esser slot.
+    // Seam: tube compressor slot and its meters.
+    // Seam: echo slot.
+    // Seam: reverb slot.
 
     outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue->load()));
     outputGainSmoother.applyGain (buffer, numSamples);

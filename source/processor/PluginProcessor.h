@@ -55,7 +55,8 @@ public:
     double sampleRate = 44100.0;
     std::atomic<bool> isPrepared { false };
 
-    // Seam: the de-esser and tube compressor stages are declared here, in chain order.
+    // Seam: de-esser stage member.
+    // Seam: tube compressor stage member.
 
     // Echo.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
@@ -65,7 +66,7 @@ public:
     // Reverb send around the plate.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> preDelayLine { 0 };
     juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
-    // Seam: the plate reverb core is declared here.
+    // Seam: plate reverb core member.
     juce::AudioBuffer<float> reverbScratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reverbWetSmoother;
 
