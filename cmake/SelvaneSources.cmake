@@ -8,5 +8,7 @@ set(SELVANE_SOURCES
     source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
+    source/ui/SettingsFile.h
+    source/ui/SettingsFile.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
