@@ -10,5 +10,7 @@ set(SELVANE_SOURCES
     source/dsp/TubeModels.cpp
     source/ui/SettingsFile.h
     source/ui/SettingsFile.cpp
+    source/ui/UpdateChecker.h
+    source/ui/UpdateChecker.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -2,45 +2,13 @@
 
 #include <thread>
 
-#include "ui/SettingsFile.h"
+#include "FreshSettingsFile.h"
 
 namespace
 {
 const juce::String defaultPage { "https://example.org/default" };
 
-juce::String readValue (const char* key, const juce::String& fallback = {})
-{
-    juce::String value;
-    readSettingsFile ([&] (const juce::PropertiesFile& file) { value = file.getValue (key, fallback); });
-    return value;
-}
-
-/** Every test starts without a settings file, inside the test process's own home folder. */
-class SettingsFileTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const juce::String home (std::getenv ("HOME"));
-        ASSERT_TRUE (home.contains ("selvane-tests-home")) << "the tests must never use the real home folder";
-        ASSERT_TRUE (settingsFile.isAChildOf (juce::File (home)));
-        removeSettingsFolder();
-    }
-
-    void TearDown() override { removeSettingsFolder(); }
-
-    void removeSettingsFolder() const
-    {
-        const auto folder = settingsFile.getParentDirectory();
-
-        if (folder.isDirectory())
-            folder.deleteRecursively();
-        else
-            folder.deleteFile();
-    }
-
-    const juce::File settingsFile = getSettingsFileOptions().getDefaultFile();
-};
+using SettingsFileTest = FreshSettingsFileTest;
 } // namespace
 
 TEST_F (SettingsFileTest, LivesInTheMakersFolderOfTheHomeAsAnXmlPropertiesDocument)
@@ -66,7 +34,7 @@ TEST_F (SettingsFileTest, LivesInTheMakersFolderOfTheHomeAsAnXmlPropertiesDocume
     EXPECT_EQ (stored["chosenSkin"], "red");
 
     // Key names compare case-sensitively.
-    EXPECT_EQ (readValue ("chosenskin", "none"), "none");
+    EXPECT_EQ (readSetting ("chosenskin", "none"), "none");
 }
 
 TEST_F (SettingsFileTest, WithoutAFileEveryKeyHasItsDefaultAndReadingCreatesNothing)
@@ -77,7 +45,7 @@ TEST_F (SettingsFileTest, WithoutAFileEveryKeyHasItsDefaultAndReadingCreatesNoth
     EXPECT_EQ (settings.lastCheckMs, 0);
     EXPECT_TRUE (settings.latestVersion.isEmpty());
     EXPECT_EQ (settings.downloadUrl, defaultPage);
-    EXPECT_EQ (readValue (SettingsKeys::chosenSkin, "green"), "green");
+    EXPECT_EQ (readSetting (SettingsKeys::chosenSkin, "green"), "green");
     EXPECT_FALSE (settingsFile.getParentDirectory().exists());
 }
 
@@ -126,7 +94,7 @@ TEST_F (SettingsFileTest, SettingAKeyToTheTextItHoldsDoesNotRewriteTheFile)
 
     writeSettingsFile ({ { SettingsKeys::chosenSkin, "blue" } });
     EXPECT_NE (settingsFile.getLastModificationTime(), longAgo);
-    EXPECT_EQ (readValue (SettingsKeys::chosenSkin), "blue");
+    EXPECT_EQ (readSetting (SettingsKeys::chosenSkin), "blue");
 }
 
 TEST_F (SettingsFileTest, ConcurrentWritersNeverLoseEachOthersKeys)
@@ -145,7 +113,7 @@ TEST_F (SettingsFileTest, ConcurrentWritersNeverLoseEachOthersKeys)
             const auto text = juce::String (key) + juce::String (i);
             writeSettingsFile ({ { key, text } });
 
-            if (readValue (key) != text)
+            if (readSetting (key) != text)
                 ++lostWrites;
         }
     };
@@ -158,9 +126,9 @@ TEST_F (SettingsFileTest, ConcurrentWritersNeverLoseEachOthersKeys)
 
     EXPECT_EQ (lostByUpdateThread.load(), 0);
     EXPECT_EQ (lostByMessageThread.load(), 0);
-    EXPECT_EQ (readValue (SettingsKeys::updateLatestVersion), "updateLatestVersion" + juce::String (writesPerThread - 1));
-    EXPECT_EQ (readValue (SettingsKeys::chosenSkin), "chosenSkin" + juce::String (writesPerThread - 1));
-    EXPECT_EQ (readValue ("someFutureKey"), "kept");
+    EXPECT_EQ (readSetting (SettingsKeys::updateLatestVersion), "updateLatestVersion" + juce::String (writesPerThread - 1));
+    EXPECT_EQ (readSetting (SettingsKeys::chosenSkin), "chosenSkin" + juce::String (writesPerThread - 1));
+    EXPECT_EQ (readSetting ("someFutureKey"), "kept");
 }
 
 TEST_F (SettingsFileTest, AFailedSaveIsIgnoredAndLeavesWhatIsThere)
@@ -171,7 +139,7 @@ TEST_F (SettingsFileTest, AFailedSaveIsIgnoredAndLeavesWhatIsThere)
 
     writeSettingsFile ({ { SettingsKeys::chosenSkin, "red" } });
 
-    EXPECT_EQ (readValue (SettingsKeys::chosenSkin, "green"), "green");
+    EXPECT_EQ (readSetting (SettingsKeys::chosenSkin, "green"), "green");
     EXPECT_TRUE (folder.existsAsFile());
     EXPECT_EQ (folder.loadFileAsString(), "in the way");
 }
@@ -187,7 +155,7 @@ TEST_F (SettingsFileTest, AnUnparsableFileReadsAsDefaultsAndTheNextWriteReplaces
 
     writeSettingsFile ({ { SettingsKeys::chosenSkin, "red" } });
 
-    EXPECT_EQ (readValue (SettingsKeys::chosenSkin), "red");
+    EXPECT_EQ (readSetting (SettingsKeys::chosenSkin), "red");
     EXPECT_TRUE (readUpdateSettings (defaultPage).autoCheck);
     EXPECT_NE (juce::parseXML (settingsFile), nullptr);
 }
