@@ -24,7 +24,7 @@ namespace
 const juce::String hostPrefix = "https://" + juce::String (selvane::websiteHost) + "/";
 
 /** A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port. Each connection carries one
-    request; the handler decides the reply from the request target. */
+    request; the handler decides the reply from the request target, or one reply serves all. */
 class LoopbackHttpServer
 {
 public:
@@ -68,6 +68,22 @@ public:
     {
         listening = listener.createListener (0, "127.0.0.1");
         serverThread = std::thread ([this] { serve(); });
+    }
+
+    explicit LoopbackHttpServer (const Reply& fixedReply)
+        : LoopbackHttpServer ([this] (const juce::String&)
+                              {
+                                  const std::lock_guard<std::mutex> lock (replyLock);
+                                  return replyToEveryRequest;
+                              })
+    {
+        setReply (fixedReply);
+    }
+
+    void setReply (const Reply& newReply)
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+        replyToEveryRequest = newReply;
     }
 
     ~LoopbackHttpServer()
@@ -170,6 +186,8 @@ private:
     }
 
     Handler handler;
+    std::mutex replyLock;
+    Reply replyToEveryRequest;
     juce::StreamingSocket listener;
     bool listening = false;
     std::atomic<bool> stopping { false };
@@ -177,6 +195,17 @@ private:
     juce::StringArray targets;
     std::thread serverThread;
 };
+
+/** Runs the message loop until condition holds, for at most timeoutMs; returns condition. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+
+    return condition();
+}
 
 /** A listener as a panel is one: records what each change message shows, and where it arrived. */
 class StatusRecorder final : public juce::ChangeListener
@@ -199,31 +228,13 @@ public:
     /** Runs the message loop until a change message shows a finished check, for at most timeoutMs. */
     bool waitForResult (int timeoutMs = 15000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-        while (seen.empty() || seen.back() == UpdateStatus::checking)
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            pumpMessages (10);
-        }
-
-        return true;
+        return pumpMessagesUntil ([this] { return ! seen.empty() && seen.back() != UpdateStatus::checking; }, timeoutMs);
     }
 
     UpdateChecker& checker;
     std::vector<UpdateStatus> seen;
     bool allOnMessageThread = true;
 };
-
-void pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (10);
-}
 
 juce::String versionReply (const juce::String& version, const juce::String& url = {})
 {
@@ -234,6 +245,22 @@ juce::String versionReply (const juce::String& version, const juce::String& url 
 
     return reply + "}";
 }
+
+/** A checker that asks the server, watched by one panel-like listener, after one finished check. */
+struct CheckedOnce
+{
+    explicit CheckedOnce (const LoopbackHttpServer& server)
+        : checker (server.getEndpoint()),
+          recorder (checker)
+    {
+        checker.startCheck();
+        finished = recorder.waitForResult();
+    }
+
+    UpdateChecker checker;
+    StatusRecorder recorder;
+    bool finished = false;
+};
 
 using UpdateCheckerTest = FreshSettingsFileTest;
 } // namespace
@@ -299,7 +326,7 @@ TEST (UpdateVersionTest, TheDefaultDownloadPageIsOnTheMakersHostOverHttps)
 TEST_F (UpdateCheckerTest, ANewerVersionOnTheMakersHostBecomesAvailableAndIsStored)
 {
     const auto page = hostPrefix + "selvane/download/1.2.0";
-    LoopbackHttpServer server ([&] (const juce::String&) { return LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0", page)); });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0", page)));
     ASSERT_TRUE (server.isListening());
 
     UpdateChecker checker (server.getEndpoint());
@@ -363,13 +390,7 @@ TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
         { "a body far larger than any reply", 200, oversized, UpdateStatus::failed, {}, {} },
     };
 
-    LoopbackHttpServer::Reply reply;
-    std::mutex replyLock;
-    LoopbackHttpServer server ([&] (const juce::String&)
-                               {
-                                   const std::lock_guard<std::mutex> lock (replyLock);
-                                   return reply;
-                               });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply {});
     ASSERT_TRUE (server.isListening());
 
     for (const auto& c : cases)
@@ -377,15 +398,10 @@ TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
         SCOPED_TRACE (c.name);
         removeSettingsFolder();
 
-        {
-            const std::lock_guard<std::mutex> lock (replyLock);
-            reply = LoopbackHttpServer::Reply::answer (c.status, c.body);
-        }
-
-        UpdateChecker checker (server.getEndpoint());
-        StatusRecorder recorder (checker);
-        checker.startCheck();
-        ASSERT_TRUE (recorder.waitForResult());
+        server.setReply (LoopbackHttpServer::Reply::answer (c.status, c.body));
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        const auto& checker = check.checker;
 
         EXPECT_EQ (checker.getStatus(), c.expected);
         // No format name was given: the request still carries "f", empty (JUCE leaves out the "=").
@@ -430,19 +446,16 @@ TEST_F (UpdateCheckerTest, FollowsThreeRedirectsButNotAFourth)
                                    });
         ASSERT_TRUE (server.isListening());
 
-        UpdateChecker checker (server.getEndpoint());
-        StatusRecorder recorder (checker);
-        checker.startCheck();
-        ASSERT_TRUE (recorder.waitForResult());
-
-        EXPECT_EQ (checker.getStatus(), hops <= 3 ? UpdateStatus::updateAvailable : UpdateStatus::failed);
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        EXPECT_EQ (check.checker.getStatus(), hops <= 3 ? UpdateStatus::updateAvailable : UpdateStatus::failed);
         EXPECT_EQ (server.getTargets().size(), 4); // the request and the redirects that were followed
     }
 }
 
 TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)
 {
-    LoopbackHttpServer server ([] (const juce::String&) { return LoopbackHttpServer::Reply::never(); });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::never());
     ASSERT_TRUE (server.isListening());
 
     UpdateChecker checker (server.getEndpoint());
@@ -461,7 +474,7 @@ TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)
 
 TEST_F (UpdateCheckerTest, DestroyingTheCheckerCancelsTheRequestInProgress)
 {
-    LoopbackHttpServer server ([] (const juce::String&) { return LoopbackHttpServer::Reply::never(); });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::never());
     ASSERT_TRUE (server.isListening());
 
     auto checker = std::make_unique<UpdateChecker> (server.getEndpoint());
@@ -528,32 +541,20 @@ TEST_F (UpdateCheckerTest, AFailedCheckKeepsTheCachedResultAndASuccessfulOneRepl
                          { SettingsKeys::updateLatestVersion, "1.2.0" },
                          { SettingsKeys::updateUrl, page } });
 
-    auto reply = LoopbackHttpServer::Reply::answer (404, versionReply ("9.9.9"));
-    std::mutex replyLock;
-    LoopbackHttpServer server ([&] (const juce::String&)
-                               {
-                                   const std::lock_guard<std::mutex> lock (replyLock);
-                                   return reply;
-                               });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (404, versionReply ("9.9.9")));
     ASSERT_TRUE (server.isListening());
 
     {
-        UpdateChecker checker (server.getEndpoint());
-        StatusRecorder recorder (checker);
-        checker.startCheck();
-        ASSERT_TRUE (recorder.waitForResult());
-
-        EXPECT_EQ (checker.getStatus(), UpdateStatus::failed);
-        EXPECT_EQ (checker.getLatestVersion(), "1.2.0");
-        EXPECT_EQ (checker.getDownloadUrl(), page);
-        EXPECT_EQ (checker.lastCheckMs.load(), 5);
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        EXPECT_EQ (check.checker.getStatus(), UpdateStatus::failed);
+        EXPECT_EQ (check.checker.getLatestVersion(), "1.2.0");
+        EXPECT_EQ (check.checker.getDownloadUrl(), page);
+        EXPECT_EQ (check.checker.lastCheckMs.load(), 5);
         EXPECT_EQ (readUpdateSettings ({}).lastCheckMs, 5);
     }
 
-    {
-        const std::lock_guard<std::mutex> lock (replyLock);
-        reply = LoopbackHttpServer::Reply::answer (200, versionReply ("1.1.3"));
-    }
+    server.setReply (LoopbackHttpServer::Reply::answer (200, versionReply ("1.1.3")));
 
     UpdateChecker checker (server.getEndpoint());
     StatusRecorder recorder (checker);
@@ -575,24 +576,21 @@ TEST_F (UpdateCheckerTest, AnUnwritableSettingsFileStillKeepsTheResultInMemory)
 {
     ASSERT_TRUE (settingsFile.getParentDirectory().replaceWithText ("in the way"));
 
-    LoopbackHttpServer server ([] (const juce::String&) { return LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0")); });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0")));
     ASSERT_TRUE (server.isListening());
 
-    UpdateChecker checker (server.getEndpoint());
-    StatusRecorder recorder (checker);
-    checker.startCheck();
-    ASSERT_TRUE (recorder.waitForResult());
-
-    EXPECT_EQ (checker.getStatus(), UpdateStatus::updateAvailable);
-    EXPECT_EQ (checker.getLatestVersion(), "1.2.0");
-    EXPECT_GT (checker.lastCheckMs.load(), 0);
+    const CheckedOnce check (server);
+    ASSERT_TRUE (check.finished);
+    EXPECT_EQ (check.checker.getStatus(), UpdateStatus::updateAvailable);
+    EXPECT_EQ (check.checker.getLatestVersion(), "1.2.0");
+    EXPECT_GT (check.checker.lastCheckMs.load(), 0);
     EXPECT_TRUE (settingsFile.getParentDirectory().existsAsFile());
 }
 
 TEST_F (UpdateCheckerTest, TwoPanelsShareOneRequestAndBothHearOfIt)
 {
     // The reply is held back, so the second start surely comes while the first check runs.
-    LoopbackHttpServer server ([] (const juce::String&) { return LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"), 300); });
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"), 300));
     ASSERT_TRUE (server.isListening());
 
     UpdateChecker checker (server.getEndpoint());

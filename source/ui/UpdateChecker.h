@@ -11,11 +11,11 @@
 /** Where an update check stands; the about panel, the header menu and the update notice show it. */
 enum class UpdateStatus : int
 {
-    idle = 0,        // no check has run in this instance and no newer version is cached
-    checking = 1,    // a check is running
-    upToDate = 2,    // the last check returned a version that is not newer than the running one
+    idle = 0,            // no check has run in this instance and no newer version is cached
+    checking = 1,        // a check is running
+    upToDate = 2,        // the last check returned a version that is not newer than the running one
     updateAvailable = 3, // a newer version is known, from the last check or from the settings file
-    failed = 4       // the last check returned no version
+    failed = 4           // the last check returned no version
 };
 
 /** Where the update request goes. The shared checker always asks the maker's web host over
