@@ -7,6 +7,7 @@ set(SELVANE_SOURCES
     source/processor/PluginProcessor.cpp
     source/processor/FactoryPresets.h
     source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
     source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp

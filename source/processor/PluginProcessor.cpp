@@ -106,9 +106,6 @@ void MarnelAudioProcessor::changeProgramName (int, const juce::String&)
     // Factory program names are fixed.
 }
 
-void MarnelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void MarnelAudioProcessor::setStateInformation (const void*, int) {}
-
 bool MarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();
