@@ -96,7 +96,7 @@ TEST_F (KnobDrawing, FaceTurnsFromTheStartAngleToTheEndAngle)
     slider.getProperties().set ("knobDiameter", 128);
 
     // The pointer's middle sits 100 of 128 face pixels from the centre: 50 at a diameter of 128.
-    for (const auto [position, angle] : { std::pair { 0.0f, startAngle }, std::pair { 0.5f, 2.0f * pi }, std::pair { 1.0f, endAngle } })
+    for (const auto& [position, angle] : { std::pair { 0.0f, startAngle }, std::pair { 0.5f, 2.0f * pi }, std::pair { 1.0f, endAngle } })
     {
         const auto image = drawKnob (140, 140, position);
         const juce::Point<float> centre (120.0f, 120.0f);
@@ -128,12 +128,14 @@ TEST_F (KnobDrawing, ElevenTicksOnlyWhenAskedWithTheEndsAndMiddleThicker)
         EXPECT_TRUE (anyPixelNear (image, polar (centre, tickAngle (static_cast<float> (i)), 68.0f), isTick));
 
         if (i < 10)
+        {
             EXPECT_FALSE (anyPixelNear (image, polar (centre, tickAngle (static_cast<float> (i) + 0.5f), 68.0f), isTick, 3));
+        }
     }
 
     // Ticks 4 to 6 lie clear of the shadow: the summed coverage of each, over its length of 12,
     // gives its thickness.
-    for (const auto [i, thickness] : { std::pair { 4, 1.6f }, std::pair { 5, 2.2f }, std::pair { 6, 1.6f } })
+    for (const auto& [i, thickness] : { std::pair { 4, 1.6f }, std::pair { 5, 2.2f }, std::pair { 6, 1.6f } })
     {
         const auto middle = polar (centre, tickAngle (static_cast<float> (i)), 68.0f).toInt();
         float coverage = 0.0f;
@@ -168,9 +170,10 @@ bool isCreamHue (juce::Colour c)
     return c.getAlpha() > 0x40 && c.getRed() > 0xd0 && c.getGreen() > 0xb0 && c.getBlue() > 0x90;
 }
 
+/** Shadow with no text over it at all. */
 bool isBlack (juce::Colour c)
 {
-    return c.getAlpha() > 0 && c.getRed() < 0x10 && c.getGreen() < 0x10 && c.getBlue() < 0x10;
+    return c.getAlpha() > 0 && c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 0;
 }
 
 struct LabelDrawing : public ::testing::Test

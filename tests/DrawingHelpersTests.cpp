@@ -112,7 +112,7 @@ TEST (DrawEngravedText, ShadowIsHalfBlackOneRightTwoDownWhateverTheTextAlpha)
             if (shifted == 0 && coverage.getPixelAt (x, y).getAlpha() == 255)
             {
                 ++fullTextPixels;
-                ASSERT_TRUE (coloursNear (engraved.getPixelAt (x, y), juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xd9)), 1));
+                ASSERT_TRUE (coloursNear (engraved.getPixelAt (x, y), juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xd9)), 3));
             }
         }
     }

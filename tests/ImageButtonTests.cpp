@@ -39,6 +39,7 @@ TEST (LedButton, TakesClicksOnItsWholeSquareWhateverItsClickSettings)
 {
     juce::Component parent;
     parent.setBounds (0, 0, 100, 100);
+    parent.setVisible (true);
     LedButton led ({}, {});
     parent.addAndMakeVisible (led);
     led.setBounds (10, 10, 30, 30);
@@ -141,7 +142,7 @@ TEST (PlateButton, TextIsDrawnOnlyWhenTheButtonIsWiderThan20)
 {
     for (const auto primary : { true, false })
     {
-        for (const auto [width, showsText] : { std::pair { 20, false }, std::pair { 80, true } })
+        for (const auto& [width, showsText] : { std::pair { 20, false }, std::pair { 80, true } })
         {
             PlateButton labelled ("ABOUT", primary);
             PlateButton blank ("", primary);

@@ -131,7 +131,7 @@ TEST_F (KnobFixture, TurnsFromSevenOClockAtTheMinimumToFiveOClockAtTheMaximum)
     const juce::Point<float> centre (58.0f, 58.0f);
 
     // The pointer's middle lies 100 of 256 face pixels out: 31.25 at a diameter of 80.
-    for (const auto [value, angle] : { std::pair { -40.0, 7.0f * pi / 6.0f }, std::pair { 0.0, 17.0f * pi / 6.0f } })
+    for (const auto& [value, angle] : { std::pair { -40.0, 7.0f * pi / 6.0f }, std::pair { 0.0, 17.0f * pi / 6.0f } })
     {
         knob.setValue (value);
         const auto image = render (knob);
@@ -161,7 +161,7 @@ TEST_F (KnobFixture, A260PixelDragUpOrRightCoversTheWholeRangeAndStopsAtTheEnds)
                            Case { 0.0f, -600.0f, 1.0 },
                            Case { 0.0f, 100.0f, 0.0 } })
     {
-        knob.setValue (knob.getMinimum());
+        knob.setValue (knob.getMinimum(), juce::sendNotificationSync);
         drag (knob, c.dx, c.dy);
 
         SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));

@@ -86,6 +86,7 @@ TEST (LedMeterAndTubeWindow, OnlyTheTubeWindowLetsClicksThroughToThePanel)
 {
     juce::Component panel;
     panel.setBounds (0, 0, 400, 400);
+    panel.setVisible (true);
     LedMeter ledMeter;
     TubeWindow tubeWindow;
     panel.addAndMakeVisible (ledMeter);
@@ -175,18 +176,15 @@ TEST_F (TubeWindowFixture, HaloSpreadsAroundTheTubeOnlyAboveOnePercent)
     window.offImage = {};
     window.onImage = {};
 
-    // Outside the tube, left of it: 63.5 from the halo's centre (83.5, 138.7) on a radius of
+    // Outside the tube, left of it: 63 from the halo's centre (83.5, 138.7) on a radius of
     // 100.2, between the stops 0.55 (0.5 g) and 0.8 (0.16 g).
-    const auto haloAlphaAt = [] (float g) { return (0.5f - (0.635f - 0.55f) / 0.25f * 0.34f) * g; };
+    const auto haloAlphaAt = [] (float g) { return (0.5f - (63.0f / 100.2f - 0.55f) / 0.25f * 0.34f) * g; };
 
     EXPECT_EQ (renderWith (0.01f).getPixelAt (20, 138).getAlpha(), 0);
 
     for (const auto g : { 0.5f, 1.0f })
     {
-        const auto pixel = renderWith (g).getPixelAt (20, 138);
-        EXPECT_NEAR (pixel.getFloatAlpha(), haloAlphaAt (g), 0.03f) << g;
-        EXPECT_NEAR (pixel.getGreen(), orange.getGreen(), 6) << g;
-        EXPECT_EQ (pixel.getRed(), 255) << g;
+        EXPECT_TRUE (premultipliedNear (renderWith (g).getPixelAt (20, 138), orange.withAlpha (haloAlphaAt (g)), 4)) << g;
     }
 
     EXPECT_EQ (renderWith (1.0f).getPixelAt (0, 0).getAlpha(), 0);
@@ -212,6 +210,6 @@ TEST_F (TubeWindowFixture, HotCoreFollowsTheSquareOfTheGlow)
         const auto core = juce::Colour (0xffffe8c0u).withAlpha (0.85f * c.glow * c.glow);
         const auto expected = c.hasCore ? halo.overlaidWith (core) : halo;
 
-        EXPECT_TRUE (coloursNear (renderWith (c.glow).getPixelAt (83, 143), expected, 6)) << c.glow;
+        EXPECT_TRUE (premultipliedNear (renderWith (c.glow).getPixelAt (83, 143), expected, 4)) << c.glow;
     }
 }

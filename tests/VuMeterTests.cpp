@@ -97,7 +97,7 @@ TEST_F (PanelVuMeter, NeedleMoves35PercentOfTheWayPerTickTowardsTheClampedLevel)
         EXPECT_NEAR (meter.levelDb, c.afterOneTick, 1.0e-4f) << c.input;
     }
 
-    for (const auto [input, rest] : { std::pair { -100.0f, -21.0f }, std::pair { 20.0f, 3.4f } })
+    for (const auto& [input, rest] : { std::pair { -100.0f, -21.0f }, std::pair { 20.0f, 3.4f } })
     {
         for (int tick = 0; tick < 100; ++tick)
             meter.setLevel (input);
@@ -190,7 +190,9 @@ TEST_F (PanelVuMeter, TicksAreInkOrRedAndMissingAtMinusSevenAndMinusThree)
         EXPECT_EQ (anyPixelNear (image, point, isInk), c.hasTick) << c.db << " dB";
 
         if (c.db < 0.0f)
+        {
             EXPECT_FALSE (anyPixelNear (image, point, isRedInk)) << c.db << " dB";
+        }
     }
 
     for (const auto db : { 1.0f, 2.0f, 3.0f })
@@ -226,7 +228,7 @@ TEST_F (PanelVuMeter, NumbersSitOnTheirRadiusInInkAndRedRightOfZero)
         SCOPED_TRACE (c.db);
         const auto& isNumberInk = c.red ? isRedInk : isInk;
         const auto centre = pointAtLevel (c.db, c.radius);
-        const auto box = juce::Rectangle<float> (40.0f, 28.0f).withCentre (centre).toNearestInt();
+        const auto box = juce::Rectangle<float> (30.0f, 18.0f).withCentre (centre).toNearestInt();
 
         // The digits' centre of mass lies near the box centre.
         juce::Point<float> sum;

@@ -104,6 +104,21 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
                                          << " of " << expected.toDisplayString (true);
 }
 
+/** Close in every premultiplied channel: for faint pixels, whose unpremultiplied colour is
+    coarse. */
+inline ::testing::AssertionResult premultipliedNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const auto a = actual.getPixelARGB();
+    const auto e = expected.getPixelARGB();
+    const auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
+
+    if (near (a.getAlpha(), e.getAlpha()) && near (a.getRed(), e.getRed()) && near (a.getGreen(), e.getGreen()) && near (a.getBlue(), e.getBlue()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true) << " is not within " << tolerance
+                                         << " of " << expected.toDisplayString (true) << " premultiplied";
+}
+
 /** A mouse event on component at position, pressed at downPosition. */
 inline juce::MouseEvent mouseEvent (juce::Component& component,
                                     juce::Point<float> position,
@@ -139,6 +154,7 @@ public:
         auto* counter = new RepaintCounter();
         component.setVisible (true);
         component.setCachedComponentImage (counter);
+        counter->count = 0;
         return *counter;
     }
 
