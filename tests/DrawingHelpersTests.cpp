@@ -61,13 +61,15 @@ TEST (DrawImageWithOpacity, FitsTheImageCentredAtTheOpacity)
 
 TEST (DrawImageWithOpacity, SetsTheOpacityBackToOneEvenForANullImage)
 {
+    const auto blue = solidImage (20, 20, juce::Colours::blue);
+
+    // An image drawn next, with no colour set in between, would take over a lowered opacity.
     for (const auto& source : { solidImage (10, 10, juce::Colours::red), juce::Image() })
     {
         const auto image = draw (40, 20, [&] (juce::Graphics& g)
         {
             drawImageWithOpacity (g, source, { 0.0f, 0.0f, 20.0f, 20.0f }, 0.3f);
-            g.setColour (juce::Colours::blue);
-            g.fillRect (20, 0, 20, 20);
+            g.drawImageAt (blue, 20, 0);
         });
 
         EXPECT_EQ (image.getPixelAt (30, 10), juce::Colours::blue);

@@ -180,7 +180,9 @@ TEST_F (TubeWindowFixture, HaloSpreadsAroundTheTubeOnlyAboveOnePercent)
     // 100.2, between the stops 0.55 (0.5 g) and 0.8 (0.16 g).
     const auto haloAlphaAt = [] (float g) { return (0.5f - (63.0f / 100.2f - 0.55f) / 0.25f * 0.34f) * g; };
 
-    EXPECT_EQ (renderWith (0.01f).getPixelAt (20, 138).getAlpha(), 0);
+    // At the halo's centre a glow of 0.02 shows 0.9 x 0.02; 0.01 shows nothing.
+    EXPECT_EQ (renderWith (0.01f).getPixelAt (83, 138).getAlpha(), 0);
+    EXPECT_TRUE (premultipliedNear (renderWith (0.02f).getPixelAt (83, 138), orange.withAlpha (0.018f), 1));
 
     for (const auto g : { 0.5f, 1.0f })
     {
