@@ -14,32 +14,9 @@ constexpr auto pi = std::numbers::pi_v<float>;
 constexpr float startAngle = 7.0f * pi / 6.0f;
 constexpr float endAngle = 17.0f * pi / 6.0f;
 
-bool isGreen (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getGreen() > 200 && c.getRed() < 60;
-}
-
-bool isBlue (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 60;
-}
-
-bool isRed (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() < 60;
-}
-
-/** A transparent knob face whose only mark is a red pointer near its top edge. */
-juce::Image pointerFace()
-{
-    juce::Image face (juce::Image::ARGB, 256, 256, true);
-    face.clear ({ 118, 8, 20, 40 }, juce::Colours::red);
-    return face;
-}
-
 struct KnobDrawing : public ::testing::Test
 {
-    /** Draws a knob into the square area (50, 50, size, size) of a 240 x 240 image. */
+    /** Draws a knob into the area (50, 50, width, height) of a 240 x 240 image. */
     juce::Image drawKnob (int width, int height, float position, float start = startAngle, float end = endAngle)
     {
         return draw (240, 240, [&] (juce::Graphics& g) { lookAndFeel.drawRotarySlider (g, 50, 50, width, height, position, start, end, slider); });
@@ -92,7 +69,7 @@ TEST_F (KnobDrawing, FaceIsDrawnAtTheKnobDiameterCentredInTheArea)
 
 TEST_F (KnobDrawing, FaceTurnsFromTheStartAngleToTheEndAngle)
 {
-    lookAndFeel.smallKnobImage = pointerFace();
+    lookAndFeel.smallKnobImage = pointerKnobFace();
     slider.getProperties().set ("knobDiameter", 128);
 
     // The pointer's middle sits 100 of 128 face pixels from the centre: 50 at a diameter of 128.

@@ -13,21 +13,6 @@ namespace
 {
 constexpr auto pi = std::numbers::pi_v<float>;
 
-bool isGreen (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getGreen() > 200 && c.getRed() < 60;
-}
-
-bool isBlue (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 60;
-}
-
-bool isRed (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() < 60;
-}
-
 bool isCreamText (juce::Colour c)
 {
     return c.getAlpha() > 0x80 && c.getRed() > 0xd0 && c.getGreen() > 0xb0 && c.getBlue() > 0x90;
@@ -123,9 +108,7 @@ TEST_F (KnobFixture, EachKindDrawsItsFaceAtItsDiameterAboveItsTextBox)
 
 TEST_F (KnobFixture, TurnsFromSevenOClockAtTheMinimumToFiveOClockAtTheMaximum)
 {
-    juce::Image face (juce::Image::ARGB, 256, 256, true);
-    face.clear ({ 118, 8, 20, 40 }, juce::Colours::red);
-    lookAndFeel.smallKnobImage = face;
+    lookAndFeel.smallKnobImage = pointerKnobFace();
 
     auto& knob = makeKnob (ParameterIds::compThreshold, KnobKind::small, { 0, 0, 116, 142 });
     const juce::Point<float> centre (58.0f, 58.0f);

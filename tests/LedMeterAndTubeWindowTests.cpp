@@ -10,16 +10,6 @@ using namespace widgettest;
 
 namespace
 {
-bool isRed (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getRed() > 200 && c.getBlue() < 60;
-}
-
-bool isBlue (juce::Colour c)
-{
-    return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 60;
-}
-
 /** The panel's LED meter with a blue dark image and a red lit one. */
 struct ColouredLedMeter : public ::testing::Test
 {

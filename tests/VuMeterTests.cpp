@@ -27,11 +27,6 @@ bool isRedInk (juce::Colour c)
     return c.getAlpha() > 0x60 && c.getRed() > 0x90 && c.getGreen() < 0x60;
 }
 
-bool isGreen (juce::Colour c)
-{
-    return c.getAlpha() > 0xc0 && c.getGreen() > 0xc0 && c.getRed() < 0x40;
-}
-
 /** A meter with the panel's geometry. */
 struct PanelVuMeter : public ::testing::Test
 {
@@ -44,6 +39,13 @@ struct PanelVuMeter : public ::testing::Test
         meter.minAngleDegrees = -62.9f;
         meter.zeroAngleDegrees = 26.4f;
         meter.maxAngleDegrees = 62.6f;
+    }
+
+    /** The scale, numbers and caption alone. */
+    juce::Image renderWithoutNeedle()
+    {
+        meter.needleImage = {};
+        return render (meter);
     }
 
     juce::Point<float> pointAtLevel (float db, float radius) const
@@ -173,8 +175,7 @@ TEST_F (PanelVuMeter, DrawsOnlyInsideTheFace)
 
 TEST_F (PanelVuMeter, TicksAreInkOrRedAndMissingAtMinusSevenAndMinusThree)
 {
-    meter.needleImage = {};
-    const auto image = render (meter);
+    const auto image = renderWithoutNeedle();
     const auto length = meter.needleLength;
 
     struct Case
@@ -207,8 +208,7 @@ TEST_F (PanelVuMeter, TicksAreInkOrRedAndMissingAtMinusSevenAndMinusThree)
 
 TEST_F (PanelVuMeter, NumbersSitOnTheirRadiusInInkAndRedRightOfZero)
 {
-    meter.needleImage = {};
-    const auto image = render (meter);
+    const auto image = renderWithoutNeedle();
     const auto length = meter.needleLength;
 
     struct Case
@@ -250,19 +250,17 @@ TEST_F (PanelVuMeter, NumbersSitOnTheirRadiusInInkAndRedRightOfZero)
 
 TEST_F (PanelVuMeter, CaptionIsInkUnderTheScale)
 {
-    meter.needleImage = {};
     const auto captionBox = juce::Rectangle<float> (meter.pivot.x - 110.0f, 19.0f + 0.72f * 204.0f - 9.0f, 220.0f, 18.0f).toNearestInt();
 
-    EXPECT_EQ (countPixels (render (meter), captionBox, isInk), 0);
+    EXPECT_EQ (countPixels (renderWithoutNeedle(), captionBox, isInk), 0);
 
     meter.setLabel ("GAIN REDUCTION");
-    EXPECT_GT (countPixels (render (meter), captionBox, isInk), 30);
+    EXPECT_GT (countPixels (renderWithoutNeedle(), captionBox, isInk), 30);
 }
 
 TEST_F (PanelVuMeter, GlassLightensTheTopOfTheFace)
 {
-    meter.needleImage = {};
-    const auto image = render (meter);
+    const auto image = renderWithoutNeedle();
 
     EXPECT_TRUE (coloursNear (image.getPixelAt (35, 21), juce::Colour (0x14ffffffu), 1));
     EXPECT_TRUE (coloursNear (image.getPixelAt (390, 40), juce::Colour (0x14ffffffu), 1));

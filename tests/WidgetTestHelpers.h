@@ -36,6 +36,15 @@ inline juce::Image solidImage (int width, int height, juce::Colour colour)
     return image;
 }
 
+/** A transparent 256 x 256 knob face whose only mark is a red pointer near its top edge, 100
+    face pixels above the centre. */
+inline juce::Image pointerKnobFace()
+{
+    juce::Image face (juce::Image::ARGB, 256, 256, true);
+    face.clear ({ 118, 8, 20, 40 }, juce::Colours::red);
+    return face;
+}
+
 inline juce::Colour pixelAt (const juce::Image& image, juce::Point<float> point)
 {
     return image.getPixelAt (static_cast<int> (std::floor (point.x)), static_cast<int> (std::floor (point.y)));
@@ -89,6 +98,22 @@ inline bool anyPixelNear (const juce::Image& image, juce::Point<float> point, co
 inline bool isVisible (juce::Colour c)
 {
     return c.getAlpha() > 0x40;
+}
+
+/** Mostly opaque and close to pure red, green or blue: the test images' marker colours. */
+inline bool isRed (juce::Colour c)
+{
+    return c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60;
+}
+
+inline bool isGreen (juce::Colour c)
+{
+    return c.getAlpha() > 200 && c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 60;
+}
+
+inline bool isBlue (juce::Colour c)
+{
+    return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 60 && c.getGreen() < 60;
 }
 
 /** Close in every channel, alpha included. */
