@@ -201,7 +201,8 @@ namespace DisplayArt
             g.setColour (ArtColours::gold.withAlpha (0.7f));
             g.drawLine (c.x + bezel + 0.04f * w, c.y, c.x + bezel + 0.1f * w, c.y, 0.012f * w);
             g.setFont (labelFont);
-            const auto label = juce::String (i == 10 ? "" : juce::CharPointer_UTF8 ("\xe2\x88\x92")) + meterLedLabels[(size_t) i];
+            const auto minus = juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+            const auto label = (i == 10 ? juce::String() : minus) + meterLedLabels[(size_t) i];
             ArtDrawing::engravedText (g, label, { c.x + bezel + 0.13f * w, c.y - 0.1f * w, 0.45f * w, 0.2f * w },
                                      juce::Justification::centredLeft, ArtColours::cream);
 
