@@ -9,8 +9,6 @@ namespace
     using juce::Point;
     using juce::Rectangle;
 
-    constexpr float pi = juce::MathConstants<float>::pi;
-
     const Rectangle<float> compressorFrame { 95.0f, 172.0f, 1452.0f, 288.0f };
     const Rectangle<float> outputFrame { 1562.0f, 172.0f, 284.0f, 288.0f };
     const Rectangle<float> echoFrame { 95.0f, 488.0f, 792.0f, 220.0f };
@@ -279,11 +277,16 @@ void PanelArt::drawCaptions (juce::Graphics& g) const
     ArtDrawing::engravedText (g, "PING-PONG", { toggle.getCentreX() - 75.0f, 613.0f - 88.0f, 150.0f, 26.0f },
                               juce::Justification::centred, ArtColours::caption);
 
-    // The compressor's switch, under its first knob.
+    // The compressor's switch, under its first knob, and the de-esser's, in its strip.
     const auto compLed = PanelLayout::ledSwitches[1].toFloat();
     g.setFont (ArtFonts::serif (17.0f, false, 0.2f));
     ArtDrawing::engravedText (g, "ON", { compLed.getRight() + 9.0f, compLed.getY(), 60.0f, compLed.getHeight() },
                               juce::Justification::centredLeft, ArtColours::caption);
+
+    const auto deEsserLed = PanelLayout::ledSwitches[0].toFloat();
+    g.setFont (ArtFonts::serif (13.0f, false, 0.2f));
+    ArtDrawing::engravedText (g, "ON", { deEsserLed.getCentreX() - 20.0f, deEsserLed.getBottom() + 2.0f, 40.0f, 15.0f },
+                              juce::Justification::centred, ArtColours::caption);
 
     const auto meter = PanelLayout::ledMeter.toFloat();
     ArtDrawing::engravedText (g, "PEAK", { meter.getCentreX() - 50.0f, 190.0f, 100.0f, 22.0f },
@@ -318,14 +321,9 @@ void PanelArt::drawVuMeterHousing (juce::Graphics& g) const
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawRect (face.expanded (1.0f), 1.5f);
 
-    // The needle's pivot cover, below the face.
-    const auto pivot = PanelLayout::vuPivot;
-    const auto cover = Rectangle<float> (70.0f, 22.0f).withCentre (pivot.translated (0.0f, -9.0f));
-    g.setGradientFill (juce::ColourGradient (Colour (0xff3a322b), 0.0f, cover.getY(), Colour (0xff141110), 0.0f, cover.getBottom(), false));
-    g.fillRoundedRectangle (cover, 10.0f);
-    g.setColour (ArtColours::gold.withAlpha (0.5f));
-    g.drawRoundedRectangle (cover, 10.0f, 1.0f);
-    juce::ignoreUnused (pi);
+    // A thin gold lip along the face's lower edge, where the needle disappears.
+    g.setColour (ArtColours::gold.withAlpha (0.6f));
+    g.drawLine (face.getX(), face.getBottom() + 2.0f, face.getRight(), face.getBottom() + 2.0f, 1.2f);
 }
 
 void PanelArt::drawTubeRecess (juce::Graphics& g) const
