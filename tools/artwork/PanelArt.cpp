@@ -13,7 +13,7 @@ namespace
     const Rectangle<float> outputFrame { 1562.0f, 172.0f, 284.0f, 288.0f };
     const Rectangle<float> echoFrame { 95.0f, 488.0f, 792.0f, 220.0f };
     const Rectangle<float> plateFrame { 948.0f, 488.0f, 898.0f, 220.0f };
-    const Rectangle<float> bottomRail { 60.0f, 713.0f, 1821.0f, 52.0f };
+    const Rectangle<float> bottomRail { 60.0f, 715.0f, 1821.0f, 48.0f };
 
     constexpr float frameCorner = 7.0f;
     const auto titleFont = [] { return ArtFonts::serif (25.0f, false, 0.14f); };
