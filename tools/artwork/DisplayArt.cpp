@@ -122,18 +122,19 @@ namespace
 
     struct LedInks
     {
-        Colour hot, bright, deep, darkInner, darkOuter;
+        Colour hot, bright, darkInner, darkOuter;
     };
 
+    /** Green up to -12 dB, amber from -9 to -4 dB, red for the top two. */
     LedInks ledInks (int index)
     {
         if (index >= 9)
-            return { Colour (0xffffd6c8), Colour (0xffff3a26), Colour (0xff5e0c0a), Colour (0xff3e100e), Colour (0xff140505) };
+            return { Colour (0xffffd6c8), Colour (0xffff3a26), Colour (0xff3e100e), Colour (0xff140505) };
 
         if (index >= 6)
-            return { Colour (0xfffff2c8), Colour (0xffffb22e), Colour (0xff603608), Colour (0xff3e2a0e), Colour (0xff140d04) };
+            return { Colour (0xfffff2c8), Colour (0xffffb22e), Colour (0xff3e2a0e), Colour (0xff140d04) };
 
-        return { Colour (0xffeaffdc), Colour (0xff62e070), Colour (0xff134a1c), Colour (0xff12321a), Colour (0xff061008) };
+        return { Colour (0xffeaffdc), Colour (0xff62e070), Colour (0xff12321a), Colour (0xff061008) };
     }
 }
 

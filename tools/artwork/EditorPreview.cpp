@@ -160,9 +160,10 @@ void EditorPreview::drawPaintedDecorations (juce::Graphics& g, const SkinPalette
 
     if (moment.updateAvailable)
     {
-        imageWithOpacity (g, image ("led_amber_on.png"), { 1125.0f, 727.0f, 22.0f, 22.0f }, 1.0f);
+        const auto notice = PanelLayout::updateNotice.toFloat();
+        imageWithOpacity (g, image ("led_amber_on.png"), { notice.getX(), notice.getY() + 6.0f, 22.0f, 22.0f }, 1.0f);
         g.setFont (ArtFonts::serif (18.0f, false, 0.16f));
-        ArtDrawing::engravedText (g, "UPDATE 1.2.0 AVAILABLE", { 1157.0f, 721.0f, 398.0f, 34.0f }, juce::Justification::centredLeft, Colour (0xffffc46b));
+        ArtDrawing::engravedText (g, "UPDATE 1.2.0 AVAILABLE", notice.withTrimmedLeft (32.0f), juce::Justification::centredLeft, Colour (0xffffc46b));
     }
 
     // Skin row.
@@ -239,7 +240,7 @@ void EditorPreview::drawVuMeter (juce::Graphics& g, float levelDb, const juce::S
     const auto c = vuPivot;
     const auto length = vuNeedleLength;
     const auto face = vuFace;
-    const auto ink = Colour (0xff1e140c);
+    const auto ink = ArtColours::ink;
     const auto red = Colour (0xffc3281d);
 
     juce::Graphics::ScopedSaveState state (g);

@@ -16,8 +16,10 @@ namespace
     const Rectangle<float> bottomRail { 60.0f, 715.0f, 1821.0f, 48.0f };
 
     constexpr float frameCorner = 7.0f;
-    const auto titleFont = [] { return ArtFonts::serif (25.0f, false, 0.14f); };
-    const auto captionFont = [] { return ArtFonts::serif (20.0f, false, 0.08f); };
+    constexpr float titleHeight = 30.0f;
+
+    juce::Font titleFont()   { return ArtFonts::serif (25.0f, false, 0.14f); }
+    juce::Font captionFont() { return ArtFonts::serif (20.0f, false, 0.08f); }
 
     /** A darker well inside a frame, lit from above. */
     void fillInset (juce::Graphics& g, Rectangle<float> area, float corner, float depth)
@@ -27,17 +29,30 @@ namespace
         g.fillRoundedRectangle (area, corner);
     }
 
-    /** A frame whose top edge opens for a title, centred on the gap; returns nothing. */
-    void titledFrame (juce::Graphics& g, Rectangle<float> frame, const juce::String& title, float gapLeft, float gapRight)
+    /** A section frame whose top edge is open between two x positions, for its title. */
+    void frameWithGap (juce::Graphics& g, Rectangle<float> frame, float gapLeft, float gapRight)
     {
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (Rectangle<float> (gapLeft, frame.getY() - 15.0f, gapRight - gapLeft, 30.0f).toNearestInt());
-            ArtDrawing::goldFrame (g, frame, frameCorner);
-        }
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (Rectangle<float> (gapLeft, frame.getY() - 0.5f * titleHeight, gapRight - gapLeft, titleHeight).toNearestInt());
+        ArtDrawing::goldFrame (g, frame, frameCorner);
+    }
 
-        g.setFont (titleFont());
-        ArtDrawing::engravedText (g, title, { gapLeft + 10.0f, frame.getY() - 15.0f, gapRight - gapLeft - 20.0f, 30.0f },
+    /** A dark seat an LED's bezel sits in. */
+    void ledSeat (juce::Graphics& g, Rectangle<int> led)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillEllipse (led.toFloat().expanded (3.0f).translated (0.0f, 1.0f));
+    }
+
+    /** A frame with its title centred on a gap in its top edge. */
+    void titledFrame (juce::Graphics& g, Rectangle<float> frame, const juce::String& title, float centreX)
+    {
+        const auto font = titleFont();
+        const auto half = 0.5f * std::ceil (ArtDrawing::textWidth (font, title)) + 22.0f;
+        frameWithGap (g, frame, centreX - half, centreX + half);
+
+        g.setFont (font);
+        ArtDrawing::engravedText (g, title, { centreX - half + 10.0f, frame.getY() - 0.5f * titleHeight, 2.0f * half - 20.0f, titleHeight },
                                   juce::Justification::centred, ArtColours::caption);
     }
 
@@ -46,24 +61,13 @@ namespace
     {
         const auto font = titleFont();
         const auto width = std::ceil (ArtDrawing::textWidth (font, title));
-        const auto textRight = (float) led.getX() - 10.0f;
-        const auto textLeft = textRight - width;
-
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (Rectangle<float>::leftTopRightBottom (textLeft - 12.0f, frame.getY() - 15.0f,
-                                                                       (float) led.getRight() + 10.0f, frame.getY() + 15.0f).toNearestInt());
-            ArtDrawing::goldFrame (g, frame, frameCorner);
-        }
+        const auto textLeft = (float) led.getX() - 10.0f - width;
+        frameWithGap (g, frame, textLeft - 12.0f, (float) led.getRight() + 10.0f);
 
         g.setFont (font);
-        ArtDrawing::engravedText (g, title, { textLeft, frame.getY() - 15.0f, width + 2.0f, 30.0f },
+        ArtDrawing::engravedText (g, title, { textLeft, frame.getY() - 0.5f * titleHeight, width + 2.0f, titleHeight },
                                   juce::Justification::centredLeft, ArtColours::caption);
-
-        // A dark seat the LED's bezel sits in.
-        const auto seat = led.toFloat().expanded (3.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillEllipse (seat.translated (0.0f, 1.0f));
+        ledSeat (g, led);
     }
 }
 
@@ -207,26 +211,16 @@ void PanelArt::drawSections (juce::Graphics& g) const
     for (auto frame : { compressorFrame, outputFrame, echoFrame, plateFrame })
         fillInset (g, frame, frameCorner, 0.12f);
 
-    const auto font = titleFont();
-    const auto titled = [&] (Rectangle<float> frame, const juce::String& title, float centreX)
-    {
-        const auto half = 0.5f * std::ceil (ArtDrawing::textWidth (font, title)) + 22.0f;
-        titledFrame (g, frame, title, centreX - half, centreX + half);
-    };
-
     // The compressor's title sits over its knob row; the output's over its own middle.
-    titled (compressorFrame, "TUBE COMPRESSOR", 1150.0f);
-    titled (outputFrame, "OUTPUT", outputFrame.getCentreX());
+    titledFrame (g, compressorFrame, "TUBE COMPRESSOR", 1150.0f);
+    titledFrame (g, outputFrame, "OUTPUT", outputFrame.getCentreX());
 
     frameWithSwitch (g, echoFrame, "ECHO", PanelLayout::ledSwitches[2]);
     frameWithSwitch (g, plateFrame, "PLATE", PanelLayout::ledSwitches[3]);
 
-    // Seats for the compressor and de-esser switches.
-    for (auto index : { 0, 1 })
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillEllipse (PanelLayout::ledSwitches[(size_t) index].toFloat().expanded (3.0f).translated (0.0f, 1.0f));
-    }
+    // The de-esser's and the compressor's switches sit on the face itself.
+    ledSeat (g, PanelLayout::ledSwitches[0]);
+    ledSeat (g, PanelLayout::ledSwitches[1]);
 }
 
 void PanelArt::drawKnobSockets (juce::Graphics& g) const
