@@ -5,6 +5,8 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/dsp/DeEsser.h
+    source/dsp/DeEsser.cpp
     source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
