@@ -8,6 +8,8 @@ set(SELVANE_SOURCES
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
     source/dsp/FilterStates.h
+    source/dsp/PlateReverb.h
+    source/dsp/PlateReverb.cpp
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
 )
