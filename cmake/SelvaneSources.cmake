@@ -5,6 +5,7 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
     source/dsp/FilterStates.h

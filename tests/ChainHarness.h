@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+/** A processor with a chosen bus layout and every stage switched off, so a test switches on
+    only the stage it looks at. Parameters set before prepare() take effect without a ramp. */
+struct ChainHarness
+{
+    explicit ChainHarness (int numInputs = 2, int numOutputs = 2, double rate = 48000.0, int blockSize = 512)
+        : sampleRate (rate), preparedBlockSize (blockSize)
+    {
+        const auto set = [] (int channels)
+        {
+            return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        };
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (numInputs));
+        layout.outputBuses.add (set (numOutputs));
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+
+        for (const auto* id : { ParameterIds::deessOn, ParameterIds::compOn, ParameterIds::delayOn, ParameterIds::reverbOn })
+            setParameter (id, 0.0f);
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ASSERT_NEAR (processor.parameters.getRawParameterValue (id)->load(), value, 1.0e-3f) << id;
+    }
+
+    void prepare() { processor.prepareToPlay (sampleRate, preparedBlockSize); }
+
+    /** Processes the buffer in place, in blocks of the prepared size. */
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+
+        for (auto start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+        {
+            const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            processor.processBlock (block, midi);
+        }
+    }
+
+    double sampleRate;
+    int preparedBlockSize;
+    MarnelAudioProcessor processor;
+};
+
+/** A unit impulse at sample 0 of every channel. */
+inline juce::AudioBuffer<float> makeImpulse (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+
+    for (auto c = 0; c < numChannels; ++c)
+        buffer.setSample (c, 0, 1.0f);
+
+    return buffer;
+}
+
+/** Repeatable white noise of amplitude 0.5, different on each channel. */
+inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed = 1)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (auto c = 0; c < numChannels; ++c)
+        for (auto i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+    return buffer;
+}
+
+/** Index of the first sample that is not exactly 0, or -1. */
+inline int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    for (auto i = 0; i < buffer.getNumSamples(); ++i)
+        if (! juce::exactlyEqual (buffer.getSample (channel, i), 0.0f))
+            return i;
+
+    return -1;
+}
+
+/** Index of the largest absolute sample in [start, end). */
+inline int peakIndex (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    auto best = start;
+
+    for (auto i = start; i < end; ++i)
+        if (std::abs (buffer.getSample (channel, i)) > std::abs (buffer.getSample (channel, best)))
+            best = i;
+
+    return best;
+}
+
+inline void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int fromSample = 0)
+{
+    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+
+    for (auto c = 0; c < actual.getNumChannels(); ++c)
+        for (auto i = fromSample; i < actual.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
