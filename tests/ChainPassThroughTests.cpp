@@ -25,25 +25,6 @@ juce::AudioBuffer<float> makeHostileInput (int numChannels, int numSamples)
     return buffer;
 }
 
-/** What the frame makes of the input before the first stage: sanitised, mono copied to both
-    sides when a mono input feeds a stereo output. */
-juce::AudioBuffer<float> sanitised (const juce::AudioBuffer<float>& input, Layout layout)
-{
-    auto expected = input;
-
-    if (layout.inputs == 1 && layout.outputs == 2)
-        expected.copyFrom (1, 0, expected, 0, 0, expected.getNumSamples());
-
-    for (auto c = 0; c < expected.getNumChannels(); ++c)
-        for (auto i = 0; i < expected.getNumSamples(); ++i)
-        {
-            const auto x = expected.getSample (c, i);
-            expected.setSample (c, i, std::isfinite (x) ? juce::jlimit (-1000.0f, 1000.0f, x) : 0.0f);
-        }
-
-    return expected;
-}
-
 constexpr Layout layouts[] = { { 1, 1 }, { 2, 2 }, { 1, 2 } };
 } // namespace
 
@@ -57,7 +38,7 @@ TEST (ChainPassThrough, ReturnsTheSanitisedInputWithEveryStageOff)
         chain.prepare();
 
         auto buffer = makeHostileInput (layout.outputs, 4800);
-        const auto expected = sanitised (buffer, layout);
+        const auto expected = chain.frameInput (buffer);
         chain.process (buffer);
 
         expectIdentical (buffer, expected);
@@ -72,25 +53,12 @@ TEST (ChainPassThrough, ReturnsToTheInputOnceTheStagesAreSwitchedOff)
 
         ChainHarness chain (layout.inputs, layout.outputs);
 
-        for (const auto* stage : { id::deessOn, id::delayOn, id::reverbOn })
+        const auto stages = { id::deessOn, id::delayOn, id::reverbOn };
+
+        for (const auto* stage : stages)
             chain.setParameter (stage, 1.0f);
 
         chain.prepare();
-        auto warmUp = makeNoise (layout.outputs, 24000, 5);
-        const auto warmUpInput = sanitised (warmUp, layout);
-        chain.process (warmUp);
-
-        ASSERT_GT (std::abs (warmUp.getSample (0, 20000) - warmUpInput.getSample (0, 20000)), 1.0e-4f) << "stages were on";
-
-        for (const auto* stage : { id::deessOn, id::delayOn, id::reverbOn })
-            chain.setParameter (stage, 0.0f);
-
-        // Every switch ramps over 50 ms (2400 samples); after that the stages are transparent
-        // although the echo line and the plate still ring with the earlier input.
-        auto buffer = makeNoise (layout.outputs, 9600, 6);
-        const auto expected = sanitised (buffer, layout);
-        chain.process (buffer);
-
-        expectIdentical (buffer, expected, 2400);
+        chain.expectTransparentOnceSwitchedOff (stages);
     }
 }

@@ -183,14 +183,5 @@ TEST_F (EchoFixture, PassesTheInputExactlyOnceSwitchedOff)
 {
     chain.setParameter (id::delayFeedback, 80.0f);
     chain.prepare();
-    auto warmUp = makeNoise (2, 9600, 7);
-    chain.process (warmUp);
-
-    chain.setParameter (id::delayOn, 0.0f);
-    auto buffer = makeNoise (2, 24000, 8);
-    const auto input = buffer;
-    chain.process (buffer);
-
-    EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100)) << "still ramping";
-    expectIdentical (buffer, input, 2400);
+    chain.expectTransparentOnceSwitchedOff ({ id::delayOn });
 }

@@ -272,16 +272,7 @@ TEST_F (ReverbSendFixture, PassesTheInputExactlyWhileOffAndKeepsTheTail)
 {
     chain.setParameter (id::reverbMix, 50.0f);
     chain.prepare();
-    auto warmUp = makeNoise (2, 24000, 3);
-    chain.process (warmUp);
-
-    chain.setParameter (id::reverbOn, 0.0f);
-    auto whileOff = makeNoise (2, 24000, 4);
-    const auto input = whileOff;
-    chain.process (whileOff);
-
-    EXPECT_NE (whileOff.getSample (0, 100), input.getSample (0, 100)) << "still ramping";
-    expectIdentical (whileOff, input, 2400);
+    chain.expectTransparentOnceSwitchedOff ({ id::reverbOn });
 
     // The plate kept running while off: switched on again over silence, its tail is heard.
     chain.setParameter (id::reverbOn, 1.0f);
