@@ -5,7 +5,7 @@
 
 namespace
 {
-    struct ImageSpec
+    struct ExpectedImage
     {
         const char* resourceName;
         int width;
@@ -13,7 +13,7 @@ namespace
     };
 
     // In the order the build compiles them in.
-    const ImageSpec imageSpecs[] = {
+    const ExpectedImage expectedImages[] = {
         { "panel_black_png", 1942, 810 }, { "panel_green_png", 1941, 810 }, { "panel_red_png", 1941, 810 },
         { "knob_small_png", 256, 256 },   { "knob_large_png", 320, 320 },   { "needle_png", 47, 420 },
         { "toggle_up_png", 190, 190 },    { "toggle_down_png", 190, 190 },  { "led_red_on_png", 96, 96 },
@@ -39,27 +39,27 @@ namespace
 
 TEST (EmbeddedImages, EveryResourceDecodesAtItsSizeWithAnAlphaChannel)
 {
-    for (const auto& spec : imageSpecs)
+    for (const auto& expected : expectedImages)
     {
-        SCOPED_TRACE (spec.resourceName);
-        const auto image = decode (spec.resourceName);
+        SCOPED_TRACE (expected.resourceName);
+        const auto image = decode (expected.resourceName);
 
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), spec.width);
-        EXPECT_EQ (image.getHeight(), spec.height);
+        EXPECT_EQ (image.getWidth(), expected.width);
+        EXPECT_EQ (image.getHeight(), expected.height);
         EXPECT_TRUE (image.hasAlphaChannel());
     }
 }
 
 TEST (EmbeddedImages, ResourceListHoldsExactlyTheSixteenImagesInOrder)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (imageSpecs));
+    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (expectedImages));
 
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
-        EXPECT_STREQ (BinaryData::namedResourceList[i], imageSpecs[i].resourceName);
+        EXPECT_STREQ (BinaryData::namedResourceList[i], expectedImages[i].resourceName);
         EXPECT_STREQ (BinaryData::originalFilenames[i],
-                      juce::String (imageSpecs[i].resourceName).replace ("_png", ".png").toRawUTF8());
+                      juce::String (expectedImages[i].resourceName).replace ("_png", ".png").toRawUTF8());
     }
 
     int size = -1;

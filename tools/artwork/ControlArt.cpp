@@ -10,6 +10,20 @@ namespace
 
     constexpr float pi = juce::MathConstants<float>::pi;
 
+    /** A transparent square image with a context to draw one control face on. */
+    struct SquareCanvas
+    {
+        explicit SquareCanvas (int size)
+            : image (juce::Image::ARGB, size, size, true), g (image), s ((float) size), c (0.5f * s, 0.5f * s)
+        {
+        }
+
+        juce::Image image;
+        juce::Graphics g;
+        const float s;        // side
+        const Point<float> c; // centre
+    };
+
     Rectangle<float> circle (Point<float> centre, float radius)
     {
         return Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
@@ -45,11 +59,10 @@ namespace ControlArt
 {
     juce::Image knob (int size, bool large)
     {
-        juce::Image image (juce::Image::ARGB, size, size, true);
-        juce::Graphics g (image);
-
-        const auto s = (float) size;
-        const auto c = Point<float> (0.5f * s, 0.5f * s);
+        SquareCanvas canvas (size);
+        auto& g = canvas.g;
+        const auto s = canvas.s;
+        const auto c = canvas.c;
         const auto outer = 0.475f * s;
 
         // Skirt: black with a fluted edge.
@@ -96,16 +109,15 @@ namespace ControlArt
         g.setColour (juce::Colours::black.withAlpha (0.45f));
         g.drawLine ({ ArtDrawing::polar (c, 0.25f * cap, 0.0f), ArtDrawing::polar (c, 0.9f * cap, 0.0f) }, 0.45f * pointerWidth);
 
-        return image;
+        return canvas.image;
     }
 
     juce::Image toggle (int size, bool leverUp)
     {
-        juce::Image image (juce::Image::ARGB, size, size, true);
-        juce::Graphics g (image);
-
-        const auto s = (float) size;
-        const auto c = Point<float> (0.5f * s, 0.5f * s);
+        SquareCanvas canvas (size);
+        auto& g = canvas.g;
+        const auto s = canvas.s;
+        const auto c = canvas.c;
 
         // Mounting washer.
         const auto washer = 0.30f * s;
@@ -185,16 +197,15 @@ namespace ControlArt
                                                       Colour (0xffffffff), Colour (0xff45413b)));
         ring (g, tip, ball, 0.006f * s, juce::Colours::black.withAlpha (0.5f));
 
-        return image;
+        return canvas.image;
     }
 
     juce::Image led (int size, LedColour colour, bool lit)
     {
-        juce::Image image (juce::Image::ARGB, size, size, true);
-        juce::Graphics g (image);
-
-        const auto s = (float) size;
-        const auto c = Point<float> (0.5f * s, 0.5f * s);
+        SquareCanvas canvas (size);
+        auto& g = canvas.g;
+        const auto s = canvas.s;
+        const auto c = canvas.c;
         const auto isRed = colour == LedColour::red;
 
         const auto hot = isRed ? Colour (0xffffd2c0) : Colour (0xfffff0c8);
@@ -238,7 +249,7 @@ namespace ControlArt
                                                  juce::Colours::white.withAlpha (0.0f), glint.getTopLeft(), true));
         g.fillEllipse (glint);
 
-        return image;
+        return canvas.image;
     }
 
     juce::Image needle (int width, int height)

@@ -46,9 +46,9 @@ namespace
 
         if (glowing)
         {
-            juce::ColourGradient heat (Colour (0xffff7414), cathode.getX(), 0.0f,
-                                       Colour (0xffff7414), cathode.getRight(), 0.0f, false);
-            heat.addColour (0.5, Colour (0xffffe2a0));
+            juce::ColourGradient heat (Colour (0xffd8560e), cathode.getX(), 0.0f,
+                                       Colour (0xffd8560e), cathode.getRight(), 0.0f, false);
+            heat.addColour (0.5, Colour (0xffffc878));
             g.setGradientFill (heat);
         }
         else
@@ -58,6 +58,19 @@ namespace
         }
 
         g.fillRect (cathode);
+
+        // The grid's winding across the cathode; lit, the cathode glows between its turns.
+        g.setColour (juce::Colours::black.withAlpha (glowing ? 0.45f : 0.55f));
+        for (auto y = cathode.getY() + 4.0f; y < cathode.getBottom() - 2.0f; y += 5.0f)
+            g.drawLine (cathode.getX() - 3.0f, y, cathode.getRight() + 3.0f, y + 1.0f, 1.1f);
+
+        if (glowing)
+        {
+            // Where the heater loops out under the lower mica it burns brightest.
+            const auto loop = Point<float> (cathode.getCentreX(), 318.0f);
+            g.setGradientFill (juce::ColourGradient (Colour (0xffffd890), loop, Colour (0x00ff7414), loop.translated (16.0f, 0.0f), true));
+            g.fillEllipse (Rectangle<float> (32.0f, 16.0f).withCentre (loop));
+        }
 
         // Plates: two folded grey halves with pressed ribs.
         for (auto plate : { Rectangle<float> (52.0f, 112.0f, 31.0f, 186.0f), Rectangle<float> (99.0f, 112.0f, 31.0f, 186.0f) })
@@ -109,18 +122,19 @@ namespace
 
     struct LedInks
     {
-        Colour hot, bright, deep, darkInner, darkOuter;
+        Colour hot, bright, darkInner, darkOuter;
     };
 
+    /** Green up to -12 dB, amber from -9 to -4 dB, red for the top two. */
     LedInks ledInks (int index)
     {
         if (index >= 9)
-            return { Colour (0xffffd6c8), Colour (0xffff3a26), Colour (0xff8e100c), Colour (0xff3e100e), Colour (0xff140505) };
+            return { Colour (0xffffd6c8), Colour (0xffff3a26), Colour (0xff3e100e), Colour (0xff140505) };
 
         if (index >= 6)
-            return { Colour (0xfffff2c8), Colour (0xffffb22e), Colour (0xff9a5808), Colour (0xff3e2a0e), Colour (0xff140d04) };
+            return { Colour (0xfffff2c8), Colour (0xffffb22e), Colour (0xff3e2a0e), Colour (0xff140d04) };
 
-        return { Colour (0xffeaffdc), Colour (0xff62e070), Colour (0xff1b6a26), Colour (0xff12321a), Colour (0xff061008) };
+        return { Colour (0xffeaffdc), Colour (0xff62e070), Colour (0xff12321a), Colour (0xff061008) };
     }
 }
 
@@ -155,7 +169,6 @@ namespace DisplayArt
             }
 
             // Reflections: a long one on the left of the bulb, a faint one on the right.
-            g.setGradientFill (juce::ColourGradient (Colour (0x00ffffff), 34.0f, 0.0f, Colour (0x00ffffff), 58.0f, 0.0f, false));
             juce::ColourGradient streak (Colour (0x00ffffff), 36.0f, 0.0f, Colour (0x00ffffff), 58.0f, 0.0f, false);
             streak.addColour (0.4, Colour (0x70ffffff));
             g.setGradientFill (streak);
@@ -188,7 +201,7 @@ namespace DisplayArt
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.fillRoundedRectangle (bounds.reduced (0.05f * w), 0.05f * w);
 
-        const auto labelFont = ArtFonts::serif (0.135f * w, false, 0.02f);
+        const auto labelFont = ArtFonts::serif (0.15f * w, false, 0.0f);
         const auto lens = 0.056f * w;
         const auto bezel = 0.078f * w;
 
@@ -197,13 +210,12 @@ namespace DisplayArt
             const auto c = Point<float> (meterLedSpots[(size_t) i].x * w, meterLedSpots[(size_t) i].y * h);
             const auto inks = ledInks (i);
 
-            // Scale mark and number.
-            g.setColour (ArtColours::gold.withAlpha (0.7f));
-            g.drawLine (c.x + bezel + 0.04f * w, c.y, c.x + bezel + 0.1f * w, c.y, 0.012f * w);
+            // The level beside it.
             g.setFont (labelFont);
-            const auto label = juce::String (i == 10 ? "" : juce::CharPointer_UTF8 ("\xe2\x88\x92")) + meterLedLabels[(size_t) i];
-            ArtDrawing::engravedText (g, label, { c.x + bezel + 0.13f * w, c.y - 0.1f * w, 0.45f * w, 0.2f * w },
-                                     juce::Justification::centredLeft, ArtColours::cream);
+            const auto minus = juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+            const auto label = (i == 10 ? juce::String() : minus) + meterLedLabels[(size_t) i];
+            ArtDrawing::engravedText (g, label, { c.x + bezel + 0.06f * w, c.y - 0.1f * w, 0.52f * w, 0.2f * w },
+                                      juce::Justification::centredLeft, ArtColours::cream);
 
             const auto bezelArea = Rectangle<float> (2.0f * bezel, 2.0f * bezel).withCentre (c);
             juce::ColourGradient chrome (Colour (0xffb7b0a2), bezelArea.getTopLeft(), Colour (0xff2b2824), bezelArea.getBottomRight(), false);
@@ -214,24 +226,28 @@ namespace DisplayArt
 
             const auto lensArea = Rectangle<float> (2.0f * lens, 2.0f * lens).withCentre (c);
 
+            g.setGradientFill (juce::ColourGradient (inks.darkInner, c, inks.darkOuter, c.translated (lens, 0.0f), true));
+            g.fillEllipse (lensArea);
+
             if (lit)
             {
-                // The light sits high in the lens, so a lit LED's clip that reaches the lower
-                // edge of the next one up shows little more than a reflection there.
-                const auto core = c.translated (0.0f, -0.3f * lens);
-                juce::ColourGradient dome (inks.hot, core, inks.deep, core.translated (1.3f * lens, 0.0f), true);
-                dome.addColour (0.45, inks.bright);
-                g.setGradientFill (dome);
+                // The editor lights an LED through a circle that reaches just past the centre of
+                // the next LED up. So the light stays in the upper part of each lens: what that
+                // circle uncovers of the next, still dark, LED is its unlit lower part.
+                const auto fadeTop = c.y;
+                const auto fadeBottom = c.y + 0.2f * lens;
+                juce::ColourGradient light (inks.bright, 0.0f, lensArea.getY(), inks.bright.withAlpha (0.0f), 0.0f, fadeBottom, false);
+                light.addColour ((fadeTop - lensArea.getY()) / (fadeBottom - lensArea.getY()), inks.bright.withAlpha (0.85f));
+                g.setGradientFill (light);
                 g.fillEllipse (lensArea);
 
-                juce::ColourGradient halo (inks.bright.withAlpha (0.45f), c, inks.bright.withAlpha (0.0f), c.translated (2.0f * bezel, 0.0f), true);
-                g.setGradientFill (halo);
-                g.fillEllipse (Rectangle<float> (4.0f * bezel, 4.0f * bezel).withCentre (c));
-            }
-            else
-            {
-                g.setGradientFill (juce::ColourGradient (inks.darkInner, c, inks.darkOuter, c.translated (lens, 0.0f), true));
+                const auto core = c.translated (0.0f, -0.32f * lens);
+                g.setGradientFill (juce::ColourGradient (inks.hot, core, inks.hot.withAlpha (0.0f), core.translated (0.55f * lens, 0.0f), true));
                 g.fillEllipse (lensArea);
+
+                juce::ColourGradient halo (inks.bright.withAlpha (0.35f), core, inks.bright.withAlpha (0.0f), core.translated (1.8f * bezel, 0.0f), true);
+                g.setGradientFill (halo);
+                g.fillEllipse (Rectangle<float> (3.6f * bezel, 3.6f * bezel).withCentre (core));
             }
 
             const auto glint = Rectangle<float> (0.9f * lens, 0.55f * lens).withCentre (c.translated (-0.3f * lens, -0.5f * lens));

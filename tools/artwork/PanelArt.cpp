@@ -9,17 +9,17 @@ namespace
     using juce::Point;
     using juce::Rectangle;
 
-    constexpr float pi = juce::MathConstants<float>::pi;
-
     const Rectangle<float> compressorFrame { 95.0f, 172.0f, 1452.0f, 288.0f };
     const Rectangle<float> outputFrame { 1562.0f, 172.0f, 284.0f, 288.0f };
     const Rectangle<float> echoFrame { 95.0f, 488.0f, 792.0f, 220.0f };
     const Rectangle<float> plateFrame { 948.0f, 488.0f, 898.0f, 220.0f };
-    const Rectangle<float> bottomRail { 60.0f, 713.0f, 1821.0f, 52.0f };
+    const Rectangle<float> bottomRail { 60.0f, 715.0f, 1821.0f, 48.0f };
 
     constexpr float frameCorner = 7.0f;
-    const auto titleFont = [] { return ArtFonts::serif (25.0f, false, 0.14f); };
-    const auto captionFont = [] { return ArtFonts::serif (20.0f, false, 0.08f); };
+    constexpr float titleHeight = 30.0f;
+
+    juce::Font titleFont()   { return ArtFonts::serif (25.0f, false, 0.14f); }
+    juce::Font captionFont() { return ArtFonts::serif (20.0f, false, 0.08f); }
 
     /** A darker well inside a frame, lit from above. */
     void fillInset (juce::Graphics& g, Rectangle<float> area, float corner, float depth)
@@ -29,17 +29,30 @@ namespace
         g.fillRoundedRectangle (area, corner);
     }
 
-    /** A frame whose top edge opens for a title, centred on the gap; returns nothing. */
-    void titledFrame (juce::Graphics& g, Rectangle<float> frame, const juce::String& title, float gapLeft, float gapRight)
+    /** A section frame whose top edge is open between two x positions, for its title. */
+    void frameWithGap (juce::Graphics& g, Rectangle<float> frame, float gapLeft, float gapRight)
     {
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (Rectangle<float> (gapLeft, frame.getY() - 15.0f, gapRight - gapLeft, 30.0f).toNearestInt());
-            ArtDrawing::goldFrame (g, frame, frameCorner);
-        }
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (Rectangle<float> (gapLeft, frame.getY() - 0.5f * titleHeight, gapRight - gapLeft, titleHeight).toNearestInt());
+        ArtDrawing::goldFrame (g, frame, frameCorner);
+    }
 
-        g.setFont (titleFont());
-        ArtDrawing::engravedText (g, title, { gapLeft + 10.0f, frame.getY() - 15.0f, gapRight - gapLeft - 20.0f, 30.0f },
+    /** A dark seat an LED's bezel sits in. */
+    void ledSeat (juce::Graphics& g, Rectangle<int> led)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillEllipse (led.toFloat().expanded (3.0f).translated (0.0f, 1.0f));
+    }
+
+    /** A frame with its title centred on a gap in its top edge. */
+    void titledFrame (juce::Graphics& g, Rectangle<float> frame, const juce::String& title, float centreX)
+    {
+        const auto font = titleFont();
+        const auto half = 0.5f * std::ceil (ArtDrawing::textWidth (font, title)) + 22.0f;
+        frameWithGap (g, frame, centreX - half, centreX + half);
+
+        g.setFont (font);
+        ArtDrawing::engravedText (g, title, { centreX - half + 10.0f, frame.getY() - 0.5f * titleHeight, 2.0f * half - 20.0f, titleHeight },
                                   juce::Justification::centred, ArtColours::caption);
     }
 
@@ -48,24 +61,13 @@ namespace
     {
         const auto font = titleFont();
         const auto width = std::ceil (ArtDrawing::textWidth (font, title));
-        const auto textRight = (float) led.getX() - 10.0f;
-        const auto textLeft = textRight - width;
-
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (Rectangle<float>::leftTopRightBottom (textLeft - 12.0f, frame.getY() - 15.0f,
-                                                                       (float) led.getRight() + 10.0f, frame.getY() + 15.0f).toNearestInt());
-            ArtDrawing::goldFrame (g, frame, frameCorner);
-        }
+        const auto textLeft = (float) led.getX() - 10.0f - width;
+        frameWithGap (g, frame, textLeft - 12.0f, (float) led.getRight() + 10.0f);
 
         g.setFont (font);
-        ArtDrawing::engravedText (g, title, { textLeft, frame.getY() - 15.0f, width + 2.0f, 30.0f },
+        ArtDrawing::engravedText (g, title, { textLeft, frame.getY() - 0.5f * titleHeight, width + 2.0f, titleHeight },
                                   juce::Justification::centredLeft, ArtColours::caption);
-
-        // A dark seat the LED's bezel sits in.
-        const auto seat = led.toFloat().expanded (3.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillEllipse (seat.translated (0.0f, 1.0f));
+        ledSeat (g, led);
     }
 }
 
@@ -209,26 +211,16 @@ void PanelArt::drawSections (juce::Graphics& g) const
     for (auto frame : { compressorFrame, outputFrame, echoFrame, plateFrame })
         fillInset (g, frame, frameCorner, 0.12f);
 
-    const auto font = titleFont();
-    const auto titled = [&] (Rectangle<float> frame, const juce::String& title, float centreX)
-    {
-        const auto half = 0.5f * std::ceil (ArtDrawing::textWidth (font, title)) + 22.0f;
-        titledFrame (g, frame, title, centreX - half, centreX + half);
-    };
-
     // The compressor's title sits over its knob row; the output's over its own middle.
-    titled (compressorFrame, "TUBE COMPRESSOR", 1150.0f);
-    titled (outputFrame, "OUTPUT", outputFrame.getCentreX());
+    titledFrame (g, compressorFrame, "TUBE COMPRESSOR", 1150.0f);
+    titledFrame (g, outputFrame, "OUTPUT", outputFrame.getCentreX());
 
     frameWithSwitch (g, echoFrame, "ECHO", PanelLayout::ledSwitches[2]);
     frameWithSwitch (g, plateFrame, "PLATE", PanelLayout::ledSwitches[3]);
 
-    // Seats for the compressor and de-esser switches.
-    for (auto index : { 0, 1 })
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillEllipse (PanelLayout::ledSwitches[(size_t) index].toFloat().expanded (3.0f).translated (0.0f, 1.0f));
-    }
+    // The de-esser's and the compressor's switches sit on the face itself.
+    ledSeat (g, PanelLayout::ledSwitches[0]);
+    ledSeat (g, PanelLayout::ledSwitches[1]);
 }
 
 void PanelArt::drawKnobSockets (juce::Graphics& g) const
@@ -279,11 +271,16 @@ void PanelArt::drawCaptions (juce::Graphics& g) const
     ArtDrawing::engravedText (g, "PING-PONG", { toggle.getCentreX() - 75.0f, 613.0f - 88.0f, 150.0f, 26.0f },
                               juce::Justification::centred, ArtColours::caption);
 
-    // The compressor's switch, under its first knob.
+    // The compressor's switch, under its first knob, and the de-esser's, in its strip.
     const auto compLed = PanelLayout::ledSwitches[1].toFloat();
     g.setFont (ArtFonts::serif (17.0f, false, 0.2f));
     ArtDrawing::engravedText (g, "ON", { compLed.getRight() + 9.0f, compLed.getY(), 60.0f, compLed.getHeight() },
                               juce::Justification::centredLeft, ArtColours::caption);
+
+    const auto deEsserLed = PanelLayout::ledSwitches[0].toFloat();
+    g.setFont (ArtFonts::serif (13.0f, false, 0.2f));
+    ArtDrawing::engravedText (g, "ON", { deEsserLed.getCentreX() - 20.0f, deEsserLed.getBottom() + 2.0f, 40.0f, 15.0f },
+                              juce::Justification::centred, ArtColours::caption);
 
     const auto meter = PanelLayout::ledMeter.toFloat();
     ArtDrawing::engravedText (g, "PEAK", { meter.getCentreX() - 50.0f, 190.0f, 100.0f, 22.0f },
@@ -318,14 +315,9 @@ void PanelArt::drawVuMeterHousing (juce::Graphics& g) const
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawRect (face.expanded (1.0f), 1.5f);
 
-    // The needle's pivot cover, below the face.
-    const auto pivot = PanelLayout::vuPivot;
-    const auto cover = Rectangle<float> (70.0f, 22.0f).withCentre (pivot.translated (0.0f, -9.0f));
-    g.setGradientFill (juce::ColourGradient (Colour (0xff3a322b), 0.0f, cover.getY(), Colour (0xff141110), 0.0f, cover.getBottom(), false));
-    g.fillRoundedRectangle (cover, 10.0f);
-    g.setColour (ArtColours::gold.withAlpha (0.5f));
-    g.drawRoundedRectangle (cover, 10.0f, 1.0f);
-    juce::ignoreUnused (pi);
+    // A thin gold lip along the face's lower edge, where the needle disappears.
+    g.setColour (ArtColours::gold.withAlpha (0.6f));
+    g.drawLine (face.getX(), face.getBottom() + 2.0f, face.getRight(), face.getBottom() + 2.0f, 1.2f);
 }
 
 void PanelArt::drawTubeRecess (juce::Graphics& g) const

@@ -45,7 +45,6 @@ namespace PanelLayout
     inline const juce::Rectangle<int> tubeWindow { 108, 165, 167, 315 };
     inline const juce::Rectangle<int> tubeSelector { 152, 404, 80, 32 };
 
-    inline const juce::Rectangle<int> vuMeter { 300, 195, 420, 250 };
     inline const juce::Rectangle<float> vuFace { 332.0f, 214.0f, 364.0f, 204.0f };
     inline constexpr juce::Point<float> vuPivot { 510.3f, 443.9f };
     inline constexpr float vuNeedleLength = 153.2f;
