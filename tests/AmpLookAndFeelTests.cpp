@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/AmpLookAndFeel.h"
 #include "ui/DrawingHelpers.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/DrawingHelpers.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 TEST (SerifFont, UsesGeorgiaWhereInstalledAndElseDejaVuSerif)
 {

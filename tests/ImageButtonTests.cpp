@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/ImageToggle.h"
 #include "ui/LedButton.h"
 #include "ui/PlateButton.h"
 #include "ui/VuMeter.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 TEST (LedButton, ShowsTheLitOrDarkImageAndDimsUnderTheMouse)
 {

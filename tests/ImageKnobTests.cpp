@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "processor/PluginProcessor.h"
 #include "ui/AmpLookAndFeel.h"
 #include "ui/ImageKnob.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 namespace
 {
@@ -41,11 +42,6 @@ struct KnobFixture : public ::testing::Test
     {
         for (auto& knob : knobs)
             knob->setLookAndFeel (nullptr);
-    }
-
-    float parameterValue (const juce::String& parameterID)
-    {
-        return processor.parameters.getRawParameterValue (parameterID)->load();
     }
 
     /** Presses at the knob's centre and drags by (dx, dy). */
@@ -149,7 +145,7 @@ TEST_F (KnobFixture, A260PixelDragUpOrRightCoversTheWholeRangeAndStopsAtTheEnds)
 
         SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy));
         EXPECT_NEAR (knob.valueToProportionOfLength (knob.getValue()), c.proportion, 0.003);
-        EXPECT_NEAR (parameterValue (ParameterIds::compThreshold), knob.getValue(), 1.0e-4);
+        EXPECT_NEAR (getParameter (processor, ParameterIds::compThreshold), knob.getValue(), 1.0e-4);
     }
 }
 
@@ -163,7 +159,7 @@ TEST_F (KnobFixture, DoubleClickOrAltClickReturnsToTheParameterDefault)
         knob.setValue (-35.0);
         knob.mouseDoubleClick (mouseEvent (knob, centre, centre, {}, 2));
         EXPECT_DOUBLE_EQ (knob.getValue(), -18.0);
-        EXPECT_NEAR (parameterValue (ParameterIds::compThreshold), -18.0f, 1.0e-4f);
+        EXPECT_NEAR (getParameter (processor, ParameterIds::compThreshold), -18.0f, 1.0e-4f);
 
         knob.setValue (-35.0);
         knob.mouseDown (mouseEvent (knob, centre, centre, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier)));
@@ -179,8 +175,7 @@ TEST_F (KnobFixture, TextBoxShowsTheParametersValueTextAndFollowsTheParameter)
     EXPECT_EQ (textBox->getText(), "-18.0 dB");
     EXPECT_TRUE (textBox->isEditable());
 
-    auto* parameter = processor.parameters.getParameter (ParameterIds::compThreshold);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (-6.5f));
+    setParameter (processor, ParameterIds::compThreshold, -6.5f);
     EXPECT_DOUBLE_EQ (knob.getValue(), -6.5);
     EXPECT_EQ (textBox->getText(), "-6.5 dB");
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/LedMeter.h"
 #include "ui/TubeWindow.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 namespace
 {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/VuMeter.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 namespace
 {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "WidgetTestHelpers.h"
+#include "support/WidgetTestHelpers.h"
 #include "ui/AmpLookAndFeel.h"
 #include "ui/ImageToggle.h"
 #include "ui/LedMeter.h"
 #include "ui/TubeWindow.h"
 #include "ui/VuMeter.h"
 
-using namespace widgettest;
+using namespace testing_helpers;
 
 namespace
 {

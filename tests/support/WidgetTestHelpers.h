@@ -9,7 +9,7 @@
 
 /** Rendering, pixel and mouse helpers shared by the widget tests. Everything draws into
     software images, so no display is needed. */
-namespace widgettest
+namespace testing_helpers
 {
 /** Paints the component and its children into a transparent image of its size. */
 inline juce::Image render (juce::Component& component)
@@ -190,4 +190,4 @@ public:
 
     int count = 0;
 };
-} // namespace widgettest
+} // namespace testing_helpers
