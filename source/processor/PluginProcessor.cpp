@@ -156,10 +156,18 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate = newSampleRate;
     maxBlockSize.exchange (preparedBlockSize);
 
-    // Seam: de-esser preparation.
+    deEsser.prepare (sampleRate);
     // Seam: tube compressor preparation and the latency it reports.
-    // Seam: echo line preparation.
-    // Seam: reverb send preparation.
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), maxProcessedChannels };
+    echoLine.prepare (spec);
+    echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
+    echoToneState = { 0.0f, 0.0f };
+    preDelayLine.prepare (spec);
+    preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (sampleRate * 0.2)) + 2);
+    lowCutFilter.prepare (spec);
+    lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    plateReverb.prepare (sampleRate);
+    reverbScratch.setSize (maxProcessedChannels, preparedBlockSize);
 
     echoDelaySmoother.reset (sampleRate, echoDelayRampSeconds);
     echoFeedbackSmoother.reset (sampleRate, rampSeconds);
@@ -215,10 +223,13 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-sanitiseLimit, sanitiseLimit, samples[i]) : 0.0f;
     }
 
-    // Seam: de-esser slot.
+    deEsser.setFrequency (deessFreqValue->load());
+    deEsser.setAmount (deessAmountValue->load());
+    deEsser.setEnabled (deessOnValue->load() > 0.5f);
+    deEsser.process (buffer, numChannels);
     // Seam: tube compressor slot and its meters.
-    // Seam: echo slot.
-    // Seam: reverb slot.
+    processEcho (buffer, numChannels);
+    processReverb (buffer, numChannels);
 
     outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue->load()));
     outputGainSmoother.applyGain (buffer, numSamples);

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/DeEsser.h"
+#include "dsp/PlateReverb.h"
 #include "Parameters.h"
 
 /** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
@@ -61,7 +63,7 @@ public:
     double sampleRate = 44100.0;
     std::atomic<bool> isPrepared { false };
 
-    // Seam: de-esser stage member.
+    DeEsser deEsser;
     // Seam: tube compressor stage member.
 
     // Echo.
@@ -69,12 +71,19 @@ public:
     std::array<float, 2> echoToneState { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> echoDelaySmoother, echoFeedbackSmoother, echoWetSmoother;
 
+    /** The echo stage, in place on the first numChannels (1 or 2) channels. */
+    void processEcho (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
     // Reverb send around the plate.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> preDelayLine { 0 };
     juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
-    // Seam: plate reverb core member.
+    PlateReverb plateReverb;
     juce::AudioBuffer<float> reverbScratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reverbWetSmoother;
+
+    /** Pre-delay and low cut into the plate, then the wet/dry mix; in place on the first
+        numChannels (1 or 2) channels. */
+    void processReverb (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
 
