@@ -5,6 +5,9 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/FactoryPresets.h
+    source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
     source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
