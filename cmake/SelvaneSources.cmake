@@ -5,9 +5,35 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/FactoryPresets.h
+    source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
+    source/processor/ProcessorSends.cpp
+    source/dsp/DeEsser.h
+    source/dsp/DeEsser.cpp
     source/dsp/FilterStates.h
+    source/dsp/PlateReverb.h
+    source/dsp/PlateReverb.cpp
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
+    source/ui/DrawingHelpers.h
+    source/ui/DrawingHelpers.cpp
+    source/ui/AmpLookAndFeel.h
+    source/ui/AmpLookAndFeel.cpp
+    source/ui/ImageKnob.h
+    source/ui/ImageKnob.cpp
+    source/ui/LedButton.h
+    source/ui/LedButton.cpp
+    source/ui/ImageToggle.h
+    source/ui/ImageToggle.cpp
+    source/ui/PlateButton.h
+    source/ui/PlateButton.cpp
+    source/ui/VuMeter.h
+    source/ui/VuMeter.cpp
+    source/ui/LedMeter.h
+    source/ui/LedMeter.cpp
+    source/ui/TubeWindow.h
+    source/ui/TubeWindow.cpp
     source/ui/SettingsFile.h
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h

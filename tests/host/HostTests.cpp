@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+const juce::File bundle { SELVANE_VST3_BUNDLE };
+
+juce::PluginDescription describePlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.size() != 1)
+        ADD_FAILURE() << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size();
+
+    return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 48000.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describePlugin(), rate, blockSize, error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << "could not load the plug-in: " << error;
+
+    return instance;
+}
+
+juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST (HostView, theModuleDescribesSelvaneByVornAudio)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const auto description = describePlugin();
+
+    EXPECT_EQ (description.name, "Selvane");
+    EXPECT_EQ (description.manufacturerName, "Vorn Audio");
+    EXPECT_EQ (description.version, "1.1.3");
+    EXPECT_EQ (description.category, "Fx|Dynamics|Delay|Reverb");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+}
+
+TEST (HostView, seesTheTwentySixParametersInOrderThenTheWrappersBypass)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const struct { const char* name; const char* defaultText; } expected[] = {
+        { "De-Ess On", "On" },           { "De-Ess Amount", "35 %" },    { "De-Ess Freq", "6.5 kHz" },
+        { "Comp On", "On" },             { "Comp Threshold", "-18.0 dB" }, { "Comp Ratio", "4.0:1" },
+        { "Comp Attack", "10.0 ms" },    { "Comp Release", "150 ms" },   { "Tube Drive", "6.0 dB" },
+        { "Comp Makeup", "4.0 dB" },     { "Tube", "ROCK - 12AX7" },     { "Echo On", "On" },
+        { "Delay Time", "350 ms" },      { "Delay Feedback", "35 %" },   { "Delay Tone", "6.0 kHz" },
+        { "Ping-Pong", "Off" },          { "Delay Mix", "25 %" },        { "Plate On", "On" },
+        { "Reverb Size", "50 %" },       { "Reverb Damping", "50 %" },   { "Reverb Width", "100 %" },
+        { "Reverb Pre-Delay", "20 ms" }, { "Reverb Low Cut", "200 Hz" }, { "Reverb Mix", "20 %" },
+        { "Output", "0.0 dB" },          { "Meter Mode", "Output" },
+    };
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), 27);
+
+    for (int i = 0; i < (int) std::size (expected); ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), expected[i].name) << "parameter " << i;
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), expected[i].defaultText) << expected[i].name;
+    }
+
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_EQ (parameters.indexOf (bypass), 26) << "the wrapper's bypass follows the plug-in's own parameters";
+}
+
+TEST (HostView, acceptsTheThreeLayoutsAndRefusesOthers)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (makeLayout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (makeLayout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (makeLayout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (makeLayout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (makeLayout (Set::create5point1(), Set::create5point1())));
+
+    EXPECT_TRUE (plugin->setBusesLayout (makeLayout (Set::mono(), Set::stereo())));
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 1);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+}
+
+TEST (HostView, processesABlockIntoFiniteSoundWithTheReportedTail)
+{
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 10.0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float energy = 0.0f;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto phase = (float) (block * 512 + i) * juce::MathConstants<float>::twoPi * 440.0f / 48000.0f;
+            buffer.setSample (0, i, 0.25f * std::sin (phase));
+            buffer.setSample (1, i, 0.25f * std::sin (phase));
+        }
+
+        plugin->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+
+        energy += buffer.getRMSLevel (0, 0, 512);
+    }
+
+    EXPECT_GT (energy, 0.0f);
+    plugin->releaseResources();
+}
+
+namespace
+{
+const char* const programNames[] { "Default",      "Pop Vocal",     "Rock Vocal", "Ballad",       "Soul Glue",
+                                   "Rap / Hip-Hop", "Podcast",       "Voice-Over", "Hot Tube",     "Vintage Radio",
+                                   "Slapback 50s",  "Dub Echo",      "Huge Plate" };
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+juce::String textOf (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    auto* parameter = findParameter (plugin, name);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : "<missing " + name + ">";
+}
+} // namespace
+
+TEST (HostView, listsTheThirteenProgramsBehindTheWrappersProgramParameter)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getNumPrograms(), 13);
+
+    for (auto index = 0; index < 13; ++index)
+        EXPECT_EQ (plugin->getProgramName (index), programNames[index]) << index;
+
+    auto* program = findParameter (*plugin, "Program");
+    ASSERT_NE (program, nullptr);
+    EXPECT_EQ (program->getNumSteps(), 13);
+    EXPECT_EQ (program->getCurrentValueAsText(), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
+TEST (HostView, aProgramChangeFromTheHostAppliesThePreset)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setCurrentProgram (3);
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+    EXPECT_EQ (textOf (*plugin, "Program"), "Ballad");
+    EXPECT_EQ (textOf (*plugin, "Ping-Pong"), "On");
+    EXPECT_EQ (textOf (*plugin, "Delay Time"), "500 ms");
+    EXPECT_EQ (textOf (*plugin, "Comp Makeup"), "3.2 dB");
+
+    plugin->setCurrentProgram (6);
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 6);
+    EXPECT_EQ (textOf (*plugin, "Echo On"), "Off");
+    EXPECT_EQ (textOf (*plugin, "Ping-Pong"), "Off");
+    EXPECT_EQ (textOf (*plugin, "Delay Time"), "350 ms");
+}
+
+TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setCurrentProgram (5);
+    auto* amount = findParameter (*plugin, "De-Ess Amount");
+    auto* meterMode = findParameter (*plugin, "Meter Mode");
+    ASSERT_NE (amount, nullptr);
+    ASSERT_NE (meterMode, nullptr);
+    amount->setValueNotifyingHost (0.77f);
+    meterMode->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setCurrentProgram (9);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (fresh->getCurrentProgram(), 5);
+    EXPECT_EQ (textOf (*fresh, "Program"), "Rap / Hip-Hop");
+    EXPECT_EQ (textOf (*fresh, "De-Ess Amount"), "77 %");
+    EXPECT_EQ (textOf (*fresh, "Meter Mode"), "Gain Reduction");
+    EXPECT_EQ (textOf (*fresh, "Tube"), textOf (*plugin, "Tube"));
+
+    for (auto index = 0; index < 26; ++index)
+        EXPECT_NEAR (fresh->getParameters()[index]->getValue(), plugin->getParameters()[index]->getValue(), 1.0e-6f) << index;
+
+    juce::MemoryBlock again;
+    fresh->getStateInformation (again);
+    EXPECT_EQ (again, state) << "the fresh instance saves the very same bytes";
+}
