@@ -8,5 +8,9 @@ set(SELVANE_SOURCES
     source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
+    source/dsp/TubeTables.h
+    source/dsp/TubeTables.cpp
+    source/dsp/TubeCompressor.h
+    source/dsp/TubeCompressor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

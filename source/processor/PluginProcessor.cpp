@@ -121,6 +121,20 @@ void MarnelAudioProcessor::accumulateMinimum (std::atomic<float>& meter, float v
     }
 }
 
+CompressorSettings MarnelAudioProcessor::makeCompressorSettings() const
+{
+    CompressorSettings settings;
+    settings.thresholdDb = compThresholdValue->load();
+    settings.ratio = compRatioValue->load();
+    settings.attackMs = compAttackValue->load();
+    settings.releaseMs = compReleaseValue->load();
+    settings.driveDb = compDriveValue->load();
+    settings.makeupDb = compMakeupValue->load();
+    settings.enabled = compOnValue->load() > 0.5f;
+    settings.tubeIndex = juce::roundToInt (tubeTypeValue->load());
+    return settings;
+}
+
 void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -129,7 +143,8 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     maxBlockSize.exchange (preparedBlockSize);
 
     // Seam: de-esser preparation.
-    // Seam: tube compressor preparation and the latency it reports.
+    tubeCompressor.prepare (sampleRate, preparedBlockSize, makeCompressorSettings());
+    setLatencySamples (juce::roundToInt (tubeCompressor.getLatencyInSamples()));
     // Seam: echo line preparation.
     // Seam: reverb send preparation.
 
@@ -188,7 +203,27 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // Seam: de-esser slot.
-    // Seam: tube compressor slot and its meters.
+    tubeCompressor.setParameters (makeCompressorSettings());
+    tubeCompressor.blockMinGainDb = 0.0f;
+    tubeCompressor.blockMaxTubeLevel = 0.0f;
+
+    if (const auto chunkSize = tubeCompressor.workBuffer.getNumSamples(); tubeCompressor.currentTable != nullptr && chunkSize > 0)
+    {
+        // Pieces of at most the prepared size, as buffers that refer to the host's channels.
+        std::array<float*, maxProcessedChannels> channels {};
+
+        for (auto start = 0; start < numSamples; start += chunkSize)
+        {
+            for (auto channel = 0; channel < numChannels; ++channel)
+                channels[static_cast<size_t> (channel)] = buffer.getWritePointer (channel, start);
+
+            juce::AudioBuffer<float> piece (channels.data(), numChannels, juce::jmin (numSamples - start, chunkSize));
+            tubeCompressor.process (piece, numChannels);
+        }
+    }
+
+    accumulateMinimum (gainReductionDb, tubeCompressor.blockMinGainDb);
+    accumulateMaximum (tubeLevel, tubeCompressor.blockMaxTubeLevel);
     // Seam: echo slot.
     // Seam: reverb slot.
 

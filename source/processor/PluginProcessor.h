@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Parameters.h"
+#include "dsp/TubeCompressor.h"
 
 /** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
     the meters that the editor reads. */
@@ -56,7 +57,7 @@ public:
     std::atomic<bool> isPrepared { false };
 
     // Seam: de-esser stage member.
-    // Seam: tube compressor stage member.
+    TubeCompressor tubeCompressor;
 
     // Echo.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
@@ -110,6 +111,9 @@ public:
         concurrent exchange by the editor. */
     static void accumulateMaximum (std::atomic<float>& meter, float value) noexcept;
     static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
+
+    /** The compressor's settings from the cached raw parameter values. */
+    CompressorSettings makeCompressorSettings() const;
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
