@@ -45,8 +45,15 @@ std::vector<TubeTable> buildPlainSerial()
 }
 
 // Registered first, so it runs first: the only run in which a preparation still builds the tables.
+// It means something once per process only, so run it without repetitions.
 void BM_FirstPrepareToPlay (benchmark::State& state)
 {
+    if (TubeTableBuild::getBuildCount() != 0)
+    {
+        state.SkipWithError ("the tables were built earlier in this process");
+        return;
+    }
+
     for (auto _ : state)
     {
         state.PauseTiming();
