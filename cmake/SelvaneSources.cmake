@@ -38,5 +38,9 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/dsp/TubeTables.h
+    source/dsp/TubeTables.cpp
+    source/dsp/TubeCompressor.h
+    source/dsp/TubeCompressor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
