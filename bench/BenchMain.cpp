@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "BenchSupport.h"
+
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
@@ -10,6 +12,7 @@ int main (int argc, char** argv)
         return 1;
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    benchsupport::measureFirstPrepareToPlay();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
