@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -87,7 +88,30 @@ public:
     std::array<int, 2> dryDelayPositions { 0, 0 };
 
 private:
+    static constexpr int maxChannels = 2;
+
+    template <int numCh>
+    void processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept;
+    template <int numCh>
+    void gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples, float onTarget) noexcept;
+    template <int numCh>
+    void tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept;
+    template <int numCh>
+    void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
+
     float delayDry (int channel, float input) noexcept;
+
+    // The last argument and result of the release coefficient's expf and of the gain's powf:
+    // both are pure, so an argument seen last time needs no new call. NaN matches nothing.
+    float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
+    float lastReleaseCoefficient = 0.0f;
+    float lastGainExponent = std::numeric_limits<float>::quiet_NaN();
+    float lastGainFactor = 1.0f;
+
+    // The low band and its saturation for one piece of the tube pass.
+    static constexpr int tubePieceLength = 256;
+    std::array<std::array<float, tubePieceLength>, maxChannels> lowBandScratch {};
+    std::array<float, maxChannels * tubePieceLength> saturationScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeCompressor)
 };
