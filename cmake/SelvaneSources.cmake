@@ -42,5 +42,8 @@ set(SELVANE_SOURCES
     source/dsp/TubeTables.cpp
     source/dsp/TubeCompressor.h
     source/dsp/TubeCompressor.cpp
+    source/dsp/TanhBatch.h
+    source/dsp/TwoChannelOversampler.h
+    source/dsp/TwoChannelOversampler.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

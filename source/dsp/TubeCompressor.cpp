@@ -39,7 +39,8 @@ float decibelsToFactor (float decibels, double scale)
 } // namespace
 
 TubeCompressor::TubeCompressor()
-    : oversampler (maxChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    : oversampler (maxChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
+      halfBand (0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f)
 {
 }
 
@@ -88,6 +89,7 @@ void TubeCompressor::prepare (double newSampleRate, int maximumBlockSize, const 
 
     oversampler.reset();
     oversampler.initProcessing (static_cast<size_t> (blockSize));
+    halfBand.prepare (blockSize);
 
     workBuffer.setSize (maxChannels, blockSize);
 
@@ -222,23 +224,15 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
     gainPass<numCh> (io, work, numSamples, onTarget);
 
     // Pass B: the tube stage at twice the rate.
-    auto workBlock = juce::dsp::AudioBlock<float> (workBuffer)
-                         .getSubsetChannelBlock (0, static_cast<size_t> (numCh))
-                         .getSubBlock (0, static_cast<size_t> (numSamples));
+    halfBand.processUp (work.data(), numCh, numSamples);
 
-    auto upBlock = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (workBlock));
+    std::array<float*, maxChannels> up {};
 
-    if (static_cast<int> (upBlock.getNumChannels()) >= numCh)
-    {
-        std::array<float*, maxChannels> up {};
+    for (auto c = 0; c < numCh; ++c)
+        up[static_cast<size_t> (c)] = halfBand.getOversampled (c);
 
-        for (auto c = 0; c < numCh; ++c)
-            up[static_cast<size_t> (c)] = upBlock.getChannelPointer (static_cast<size_t> (c));
-
-        tubePass<numCh> (up, static_cast<int> (upBlock.getNumSamples()), onTarget);
-    }
-
-    oversampler.processSamplesDown (workBlock);
+    tubePass<numCh> (up, 2 * numSamples, onTarget);
+    halfBand.processDown (work.data(), numCh, numSamples);
 
     outputPass<numCh> (io, work, numSamples);
 }

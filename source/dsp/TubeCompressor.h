@@ -8,6 +8,7 @@
 
 #include "FilterStates.h"
 #include "TubeTables.h"
+#include "TwoChannelOversampler.h"
 
 /** The compressor's settings, as the processor reads them once per block. */
 struct CompressorSettings
@@ -100,6 +101,10 @@ private:
     void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
 
     float delayDry (int channel, float input) noexcept;
+
+    // Does what `oversampler`'s one stage does (its maximum-quality transition widths and
+    // stop-band gains), both channels at once; `oversampler` still reports the latency.
+    TwoChannelOversampler halfBand;
 
     // The last argument and result of the release coefficient's expf and of the gain's powf:
     // both are pure, so an argument seen last time needs no new call. NaN matches nothing.
