@@ -45,5 +45,6 @@ set(SELVANE_SOURCES
     source/dsp/TanhBatch.h
     source/dsp/TwoChannelOversampler.h
     source/dsp/TwoChannelOversampler.cpp
+    source/dsp/SendFilters.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -12,6 +12,8 @@
 
 #include "dsp/TanhBatch.h"
 #include "dsp/TubeCompressor.h"
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorTestHelpers.h"
 
 namespace
 {
@@ -275,4 +277,191 @@ TEST (StageReference, BatchTanhIsTheCorrectlyRoundedTanhButForRareTies)
 
     EXPECT_LT (offByOne, static_cast<int> (values.size() / 1000));
     EXPECT_EQ (results.back(), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+using PlainDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+using PlainPreDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+
+juce::dsp::ProcessSpec specFor (const MarnelAudioProcessor& p, int blockSize)
+{
+    return { p.sampleRate, static_cast<juce::uint32> (blockSize), 2 };
+}
+
+/** The echo with JUCE's delay line, on a processor's own smoothers, tone states and
+    parameters. */
+void plainEcho (MarnelAudioProcessor& p, PlainDelay& line, juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const auto rate = static_cast<float> (p.sampleRate);
+    p.echoDelaySmoother.setTargetValue (p.delayTimeValue->load() * 0.001f * rate);
+    p.echoFeedbackSmoother.setTargetValue (p.delayFeedbackValue->load() * 0.01f);
+    p.echoWetSmoother.setTargetValue (p.delayOnValue->load() > 0.5f ? p.delayMixValue->load() * 0.01f : 0.0f);
+    const auto toneCoeff = 1.0f - std::exp (p.delayToneValue->load() * -6.2831855f / rate);
+    const auto pingPong = p.delayPingPongValue->load() > 0.5f && numChannels == 2;
+
+    for (auto i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto delay = p.echoDelaySmoother.getNextValue();
+        const auto feedback = p.echoFeedbackSmoother.getNextValue();
+        const auto w = p.echoWetSmoother.getNextValue();
+        const auto wet = std::min (2.0f * w, 1.0f);
+        const auto dry = std::min (2.0f * (1.0f - w), 1.0f);
+        float t[2] = { 0.0f, 0.0f };
+
+        for (auto c = 0; c < numChannels; ++c)
+        {
+            auto& state = p.echoToneState[(size_t) c];
+            state = (line.popSample (c, delay) - state) * toneCoeff + state;
+            t[c] = state;
+        }
+
+        const auto l = buffer.getSample (0, i);
+        const auto r = numChannels == 2 ? buffer.getSample (1, i) : 0.0f;
+
+        if (pingPong)
+        {
+            line.pushSample (0, (r + l) * 0.5f + t[1] * feedback);
+            line.pushSample (1, t[0] * feedback);
+        }
+        else
+        {
+            line.pushSample (0, t[0] * feedback + l);
+
+            if (numChannels == 2)
+                line.pushSample (1, t[1] * feedback + r);
+        }
+
+        buffer.setSample (0, i, t[0] * wet + dry * l);
+
+        if (numChannels == 2)
+            buffer.setSample (1, i, dry * r + t[1] * wet);
+    }
+}
+
+/** The reverb send with JUCE's pre-delay line and state-variable filter around a plate. */
+struct PlainSend
+{
+    PlainPreDelay preDelay { 0 };
+    juce::dsp::StateVariableTPTFilter<float> lowCut;
+
+    void prepare (const MarnelAudioProcessor& p, int blockSize)
+    {
+        preDelay.prepare (specFor (p, blockSize));
+        preDelay.setMaximumDelayInSamples (static_cast<int> (std::ceil (p.sampleRate * 0.2)) + 2);
+        lowCut.prepare (specFor (p, blockSize));
+        lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    }
+
+    template <typename Plate>
+    void process (MarnelAudioProcessor& p, juce::AudioBuffer<float>& buffer, int numChannels, Plate&& plate)
+    {
+        const auto n = buffer.getNumSamples();
+        juce::AudioBuffer<float> send (2, n);
+        send.clear();
+        preDelay.setDelay (static_cast<float> (p.sampleRate) * (p.reverbPreDelayValue->load() * 0.001f));
+        lowCut.setCutoffFrequency (p.reverbLowCutValue->load());
+        p.plateReverb.setParameters (p.reverbSizeValue->load() * 0.01f, p.reverbDampingValue->load() * 0.01f, p.reverbWidthValue->load() * 0.01f);
+        p.reverbWetSmoother.setTargetValue (p.reverbOnValue->load() > 0.5f ? p.reverbMixValue->load() * 0.01f : 0.0f);
+
+        for (auto c = 0; c < numChannels; ++c)
+            for (auto i = 0; i < n; ++i)
+            {
+                preDelay.pushSample (c, buffer.getSample (c, i));
+                send.setSample (c, i, lowCut.processSample (c, preDelay.popSample (c)));
+            }
+
+        plate (send.getWritePointer (0), numChannels == 2 ? send.getWritePointer (1) : nullptr, n);
+
+        for (auto i = 0; i < n; ++i)
+        {
+            const auto w = p.reverbWetSmoother.getNextValue();
+            const auto wet = std::min (2.0f * w, 1.0f);
+            const auto dry = std::min (2.0f * (1.0f - w), 1.0f);
+
+            for (auto c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, wet * send.getSample (c, i) + dry * buffer.getSample (c, i));
+        }
+    }
+};
+
+struct SendCase
+{
+    const char* name;
+    int blockSize;
+    int numChannels;
+    std::vector<std::pair<const char*, float>> settings;
+    // Changed a third of the way in: ramps of the delay, feedback and mixes.
+    std::vector<std::pair<const char*, float>> laterSettings;
+};
+
+const SendCase sendCases[] = {
+    { "defaults", 512, 2, {}, { { ParameterIds::delayTime, 90.0f }, { ParameterIds::reverbMix, 60.0f } } },
+    { "ping-pong, long and loud", 64, 2,
+      { { ParameterIds::delayPingPong, 1.0f }, { ParameterIds::delayTime, 2000.0f }, { ParameterIds::delayFeedback, 95.0f },
+        { ParameterIds::reverbPreDelay, 200.0f }, { ParameterIds::reverbLowCut, 1000.0f } },
+      { { ParameterIds::delayFeedback, 10.0f }, { ParameterIds::delayMix, 100.0f }, { ParameterIds::reverbPreDelay, 0.0f } } },
+    { "short echo, switching off", 2048, 2, { { ParameterIds::delayTime, 1.0f }, { ParameterIds::delayTone, 20000.0f } },
+      { { ParameterIds::delayOn, 0.0f }, { ParameterIds::reverbOn, 0.0f }, { ParameterIds::delayTime, 700.0f } } },
+    { "one channel", 300, 1, { { ParameterIds::delayPingPong, 1.0f } }, { { ParameterIds::reverbLowCut, 20.0f } } },
+};
+
+void applySettings (MarnelAudioProcessor& processor, const std::vector<std::pair<const char*, float>>& settings)
+{
+    for (const auto& [id, value] : settings)
+        testing_helpers::setParameter (processor, id, value);
+}
+} // namespace
+
+TEST (StageReference, EchoAndReverbSendMatchJucesDelayLinesAndFilter)
+{
+    for (const auto& test : sendCases)
+    {
+        for (const auto rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (std::string (test.name) + " at " + std::to_string ((int) rate));
+            const auto input = makeSpeechLike (rate, 3.0);
+            auto fastOut = input;
+            auto plainOut = input;
+
+            MarnelAudioProcessor fast, plain;
+
+            for (auto* p : { &fast, &plain })
+            {
+                applySettings (*p, test.settings);
+                p->prepareToPlay (rate, test.blockSize);
+            }
+
+            PlainDelay echoLine;
+            echoLine.prepare (specFor (plain, test.blockSize));
+            echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * rate)) + 2);
+            PlainSend send;
+            send.prepare (plain, test.blockSize);
+
+            const auto numSamples = input.getNumSamples();
+
+            for (auto start = 0; start < numSamples; start += test.blockSize)
+            {
+                if (start / rate > 1.0 && (start - test.blockSize) / rate <= 1.0)
+                    for (auto* p : { &fast, &plain })
+                        applySettings (*p, test.laterSettings);
+
+                const auto length = std::min (test.blockSize, numSamples - start);
+                juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
+                juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
+
+                fast.processEcho (fastBlock, test.numChannels);
+                fast.processReverb (fastBlock, test.numChannels);
+
+                plainEcho (plain, echoLine, plainBlock, test.numChannels);
+                send.process (plain, plainBlock, test.numChannels, [&] (float* left, float* right, int n)
+                {
+                    plain.plateReverb.process (left, right, left, right, n);
+                });
+            }
+
+            EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
+        }
+    }
 }
