@@ -46,5 +46,6 @@ set(SELVANE_SOURCES
     source/dsp/TwoChannelOversampler.h
     source/dsp/TwoChannelOversampler.cpp
     source/dsp/SendFilters.h
+    source/dsp/SineBatch.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/SineBatch.h"
 #include "dsp/TanhBatch.h"
 #include "dsp/TubeCompressor.h"
+#include "dsp/PlateReverb.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorTestHelpers.h"
 
@@ -340,6 +342,93 @@ void plainEcho (MarnelAudioProcessor& p, PlainDelay& line, juce::AudioBuffer<flo
     }
 }
 
+/** The plate the plain way on a plate's own members, one element step at a time through the
+    lines' `read` and `write`, with a correctly rounded sine. */
+void plainPlate (PlateReverb& p, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples)
+{
+    const auto allpass = [] (ReverbDelayLine& line, float x, float a)
+    {
+        const auto d = line.read (line.length);
+        const auto v = x - a * d;
+        line.write (v);
+        return a * v + d;
+    };
+
+    const auto modulatedAllpass = [] (ReverbDelayLine& line, float x, float m)
+    {
+        auto d = line.read (line.length);
+
+        if (! juce::exactlyEqual (m, 0.0f))
+        {
+            const auto position = static_cast<float> (line.length) + m;
+            const auto whole = static_cast<int> (position);
+            const auto fraction = position - static_cast<float> (whole);
+            d = line.read (whole) + (line.read (whole + 1) - line.read (whole)) * fraction;
+        }
+
+        const auto v = x + 0.7f * d;
+        line.write (v);
+        return d - 0.7f * v;
+    };
+
+    const auto delay = [] (ReverbDelayLine& line, float x)
+    {
+        line.write (x);
+        return line.read (line.length);
+    };
+
+    const auto taps = [] (const std::vector<ReverbTap>& list)
+    {
+        auto sum = 0.0f;
+
+        for (const auto& tap : list)
+            sum += static_cast<float> (tap.sign) * tap.line->read (tap.offset);
+
+        return sum;
+    };
+
+    const auto sine = [] (float x) { return static_cast<float> (std::sin (static_cast<long double> (x))); };
+    constexpr float coefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
+
+    for (auto j = 0; j < numSamples; ++j)
+    {
+        const auto x = inRight != nullptr ? (inLeft[j] + inRight[j]) * 0.5f : inLeft[j];
+        p.bandwidthState = (x - p.bandwidthState) * 0.9995f + p.bandwidthState;
+        auto diffused = p.bandwidthState;
+
+        for (auto k = 0; k < 4; ++k)
+            diffused = allpass (p.inputDiffusers[k], diffused, coefficients[k]);
+
+        p.lfoPhase += p.lfoIncrement;
+
+        if (p.lfoPhase > 6.2831855f)
+            p.lfoPhase -= 6.2831855f;
+
+        const auto mL = sine (p.lfoPhase) * p.excursion;
+        const auto mR = sine (p.lfoPhase + 1.5707964f) * p.excursion;
+
+        auto left = delay (p.leftDelay1, modulatedAllpass (p.leftModulatedAllpass, p.decay * p.rightTankOut + diffused, mL));
+        p.leftDampState = (left - p.leftDampState) * (1.0f - p.damping) + p.leftDampState;
+        left = delay (p.leftDelay2, allpass (p.leftAllpass, p.leftDampState * p.decay, p.decayDiffusion2));
+
+        auto right = delay (p.rightDelay1, modulatedAllpass (p.rightModulatedAllpass, p.decay * p.leftTankOut + diffused, mR));
+        p.rightDampState = (right - p.rightDampState) * (1.0f - p.damping) + p.rightDampState;
+        right = delay (p.rightDelay2, allpass (p.rightAllpass, p.rightDampState * p.decay, p.decayDiffusion2));
+
+        p.leftTankOut = left;
+        p.rightTankOut = right;
+
+        const auto yL = taps (p.leftTaps);
+        const auto yR = taps (p.rightTaps);
+        const auto mid = (yR * 0.6f + yL * 0.6f) * 0.5f;
+        const auto side = (yL * 0.6f - yR * 0.6f) * 0.5f * p.width;
+        outLeft[j] = side + mid;
+
+        if (outRight != nullptr)
+            outRight[j] = mid - side;
+    }
+}
+
 /** The reverb send with JUCE's pre-delay line and state-variable filter around a plate. */
 struct PlainSend
 {
@@ -414,7 +503,7 @@ void applySettings (MarnelAudioProcessor& processor, const std::vector<std::pair
 }
 } // namespace
 
-TEST (StageReference, EchoAndReverbSendMatchJucesDelayLinesAndFilter)
+TEST (StageReference, EchoAndReverbMatchJucesDelayLinesAndFilterAndThePlainPlate)
 {
     for (const auto& test : sendCases)
     {
@@ -457,11 +546,40 @@ TEST (StageReference, EchoAndReverbSendMatchJucesDelayLinesAndFilter)
                 plainEcho (plain, echoLine, plainBlock, test.numChannels);
                 send.process (plain, plainBlock, test.numChannels, [&] (float* left, float* right, int n)
                 {
-                    plain.plateReverb.process (left, right, left, right, n);
+                    plainPlate (plain.plateReverb, left, right, left, right, n);
                 });
             }
 
             EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
         }
     }
+}
+
+TEST (StageReference, BatchSineIsTheCorrectlyRoundedSineButForRareTies)
+{
+    // Every phase the plate's LFO takes (0 to 2 pi, plus a quarter turn), in fine steps.
+    std::vector<float> values;
+
+    for (auto x = 0.0f; x < 8.0f; x += 1.0e-4f)
+        values.push_back (x);
+
+    values.push_back (1.5707964f);
+    ASSERT_NE (values.size() % 4, 0u);
+
+    auto results = values;
+    sinebatch::sinInPlace (results.data(), static_cast<int> (results.size()));
+    auto offByOne = 0;
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto expected = static_cast<float> (std::sin (static_cast<long double> (values[i])));
+
+        if (juce::exactlyEqual (results[i], expected))
+            continue;
+
+        ++offByOne;
+        ASSERT_EQ (results[i], std::nextafter (expected, results[i])) << "sin (" << values[i] << ")";
+    }
+
+    EXPECT_LT (offByOne, static_cast<int> (values.size() / 1000));
 }
