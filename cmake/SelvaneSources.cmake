@@ -47,5 +47,6 @@ set(SELVANE_SOURCES
     source/dsp/TwoChannelOversampler.cpp
     source/dsp/SendFilters.h
     source/dsp/SineBatch.h
+    source/dsp/FastExp.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/DeEsser.h"
 #include "dsp/SineBatch.h"
 #include "dsp/TanhBatch.h"
 #include "dsp/TubeCompressor.h"
@@ -111,7 +112,7 @@ void referenceCompressorProcess (TubeCompressor& s, juce::AudioBuffer<float>& bu
                                      ? s.attackCoeff
                                      : std::exp (-1.0f / (std::max ((3.0f * s.releaseMemory + 1.0f) * s.releaseMs, 0.01f) * 0.001f * fs));
         s.gainDb = (s.gainDb - target) * coefficient + target;
-        const auto gain = std::pow (10.0f, s.gainDb * 0.05f);
+        const auto gain = static_cast<float> (std::pow (10.0L, static_cast<long double> (s.gainDb * 0.05f)));
 
         for (auto c = 0; c < numCh; ++c)
             s.workBuffer.setSample (c, i, buffer.getSample (c, i) * gain);
@@ -582,4 +583,113 @@ TEST (StageReference, BatchSineIsTheCorrectlyRoundedSineButForRareTies)
     }
 
     EXPECT_LT (offByOne, static_cast<int> (values.size() / 1000));
+}
+
+//==============================================================================
+namespace
+{
+/** The de-esser the plain way on a de-esser's own members, with a correctly rounded power. */
+void plainDeEsser (DeEsser& s, juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const auto follow = [] (float state, float input, float rising, float falling)
+    {
+        return (state - input) * (input > state ? rising : falling) + input;
+    };
+
+    for (auto i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        auto sum = 0.0f;
+
+        for (auto c = 0; c < numChannels; ++c)
+            sum += buffer.getSample (c, i);
+
+        const auto mono = sum / static_cast<float> (numChannels);
+        const auto hp = s.detector.step (mono).highPass;
+        s.bandEnvelope = follow (s.bandEnvelope, hp * hp, s.envAttackCoeff, s.envReleaseCoeff);
+        s.fullEnvelope = follow (s.fullEnvelope, mono * mono, s.envAttackCoeff, s.envReleaseCoeff);
+
+        auto target = 0.0f;
+
+        if (s.fullEnvelope > 1.0e-6f)
+        {
+            const auto excess = 10.0f * std::log10 (s.bandEnvelope / s.fullEnvelope) - s.thresholdDb;
+
+            if (excess > 0.0f)
+                target = -std::min (2.0f * excess, s.depthDb);
+        }
+
+        s.reductionDb = (s.reductionDb - target) * (s.reductionDb > target ? s.gainAttackCoeff : s.gainReleaseCoeff) + target;
+        const auto amountDb = s.reductionDb * s.onSmoother.getNextValue();
+        const auto a = static_cast<float> (std::pow (10.0L, static_cast<long double> (amountDb / 40.0f)));
+
+        for (auto c = 0; c < numChannels; ++c)
+        {
+            auto& f = s.channelFilters[c];
+            const auto x = buffer.getSample (c, i);
+            const auto bigG = f.g * std::sqrt (a);
+            const auto a1 = 1.0f / ((bigG + 1.4142135f) * bigG + 1.0f);
+            const auto a2 = a1 * bigG;
+            const auto a3 = a2 * bigG;
+            const auto d = x - f.s2;
+            const auto bp = a1 * f.s1 + a2 * d;
+            const auto lp = f.s2 + a2 * f.s1 + a3 * d;
+            f.s1 = 2.0f * bp - f.s1;
+            f.s2 = 2.0f * lp - f.s2;
+            buffer.setSample (c, i, a * a * x + 1.4142135f * a * (1.0f - a) * bp + (1.0f - a * a) * lp);
+        }
+    }
+}
+} // namespace
+
+TEST (StageReference, DeEsserMatchesThePlainArithmetic)
+{
+    struct Case
+    {
+        const char* name;
+        int blockSize, numChannels;
+        float frequency, amount;
+        bool switchOffLater;
+    };
+
+    const Case cases[] = {
+        { "defaults", 512, 2, 6500.0f, 35.0f, false },
+        { "deep and low, odd blocks", 300, 2, 3000.0f, 100.0f, false },
+        { "switched off later", 64, 2, 9000.0f, 60.0f, true },
+        { "one channel", 2048, 1, 5000.0f, 80.0f, false },
+    };
+
+    for (const auto& test : cases)
+    {
+        for (const auto rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (std::string (test.name) + " at " + std::to_string ((int) rate));
+            const auto input = makeSpeechLike (rate, 2.0);
+            auto fastOut = input;
+            auto plainOut = input;
+            DeEsser fast, plain;
+
+            for (auto* d : { &fast, &plain })
+            {
+                d->prepare (rate);
+                d->setFrequency (test.frequency);
+                d->setAmount (test.amount);
+            }
+
+            for (auto start = 0; start < input.getNumSamples(); start += test.blockSize)
+            {
+                const auto on = ! (test.switchOffLater && start / rate > 1.0);
+                fast.setEnabled (on);
+                plain.setEnabled (on);
+
+                const auto length = std::min (test.blockSize, input.getNumSamples() - start);
+                juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
+                juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
+                fast.process (fastBlock, test.numChannels);
+                plainDeEsser (plain, plainBlock, test.numChannels);
+            }
+
+            EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
+            EXPECT_NEAR (fast.reductionDb, plain.reductionDb, 1.0e-5f);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "TubeCompressor.h"
 
+#include "FastExp.h"
 #include "TanhBatch.h"
 
 #include <algorithm>
@@ -238,8 +239,9 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
 }
 
 // Pass A: side chain, gain computer, gain applied to the working copy. The state lives in locals
-// for the loop: as members, every write to the audio would force it back to memory. The three
-// libm calls are made only when their result can differ from the last one.
+// for the loop: as members, every write to the audio would force it back to memory. log10 is
+// taken only where it can decide the target, the release coefficient's expf only for an
+// argument other than the last, and the gain's power of ten inline.
 template <int numCh>
 void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work,
                                int numSamples, float onTarget) noexcept
@@ -261,8 +263,6 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
     auto lowest = blockMinGainDb;
     auto releaseExponent = lastReleaseExponent;
     auto releaseCoefficient = lastReleaseCoefficient;
-    auto gainExponentSeen = lastGainExponent;
-    auto gainFactor = lastGainFactor;
 
     for (auto i = 0; i < numSamples; ++i)
     {
@@ -306,13 +306,7 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
 
         gain = (gain - target) * coefficient + target;
 
-        const auto gainExponent = gain * 0.05f;
-
-        if (! juce::exactlyEqual (gainExponent, gainExponentSeen))
-        {
-            gainExponentSeen = gainExponent;
-            gainFactor = std::pow (10.0f, gainExponent);
-        }
+        const auto gainFactor = fastexp::pow10 (gain * 0.05f);
 
         for (auto c = 0; c < numCh; ++c)
             work[static_cast<size_t> (c)][i] = io[static_cast<size_t> (c)][i] * gainFactor;
@@ -326,8 +320,6 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
     blockMinGainDb = lowest;
     lastReleaseExponent = releaseExponent;
     lastReleaseCoefficient = releaseCoefficient;
-    lastGainExponent = gainExponentSeen;
-    lastGainFactor = gainFactor;
 }
 
 // Pass B at twice the rate, per oversampled sample and channel: Miller pole, tube curve (with

@@ -106,12 +106,10 @@ private:
     // stop-band gains), both channels at once; `oversampler` still reports the latency.
     TwoChannelOversampler halfBand;
 
-    // The last argument and result of the release coefficient's expf and of the gain's powf:
-    // both are pure, so an argument seen last time needs no new call. NaN matches nothing.
+    // The last argument and result of the release coefficient's expf: it is pure, so an
+    // argument seen last time needs no new call. NaN matches nothing.
     float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
     float lastReleaseCoefficient = 0.0f;
-    float lastGainExponent = std::numeric_limits<float>::quiet_NaN();
-    float lastGainFactor = 1.0f;
 
     // The low band and its saturation for one piece of the tube pass.
     static constexpr int tubePieceLength = 256;
