@@ -98,9 +98,12 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer, int numChannels) noexce
         run<1> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
 }
 
-// The state lives in locals for the loop (as members, every write to the audio would force it
-// back to memory), the two channels share the shelf coefficients when their frequencies agree,
-// and the logarithm is taken only where it can decide the target.
+// The state lives in locals for the loops (as members, every write to the audio would force it
+// back to memory), and the logarithm is taken only where it can decide the target. The work
+// goes in pieces and three steps: the detector and the smoothed reduction, then the shelf's gain
+// and coefficients, which no later sample depends on, then the shelf itself, both channels on
+// shared coefficients when their frequencies agree. Each step's chain of dependent operations
+// is short, so the processor can overlap many samples.
 template <int numCh>
 void DeEsser::run (float* const* samples, int numSamples) noexcept
 {
@@ -120,53 +123,65 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
     // target is 0 whatever log10 returns: 0.01 dB is far wider than its rounding.
     const auto belowThresholdRatio = static_cast<float> (std::pow (10.0, (static_cast<double> (threshold) - 0.01) / 10.0));
 
-    for (auto i = 0; i < numSamples; ++i)
+    for (auto start = 0; start < numSamples; start += pieceLength)
     {
-        auto sum = 0.0f;
+        const auto length = std::min (pieceLength, numSamples - start);
 
-        for (auto c = 0; c < numCh; ++c)
-            sum += samples[c][i];
-
-        const auto mono = sum / static_cast<float> (numCh);
-        const auto hp = band.step (mono).highPass;
-
-        bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
-        fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
-
-        auto target = 0.0f;
-
-        if (fullEnergy > fullEnergyFloor)
+        for (auto k = 0; k < length; ++k)
         {
-            const auto ratio = bandEnergy / fullEnergy;
+            const auto i = start + k;
+            auto sum = 0.0f;
 
-            if (ratio >= belowThresholdRatio)
+            for (auto c = 0; c < numCh; ++c)
+                sum += samples[c][i];
+
+            const auto mono = sum / static_cast<float> (numCh);
+            const auto hp = band.step (mono).highPass;
+
+            bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
+            fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
+
+            auto target = 0.0f;
+
+            if (fullEnergy > fullEnergyFloor)
             {
-                const auto excess = 10.0f * std::log10 (ratio) - threshold;
+                const auto ratio = bandEnergy / fullEnergy;
 
-                if (excess > 0.0f)
-                    target = -juce::jmin (2.0f * excess, depth);
+                if (ratio >= belowThresholdRatio)
+                {
+                    const auto excess = 10.0f * std::log10 (ratio) - threshold;
+
+                    if (excess > 0.0f)
+                        target = -juce::jmin (2.0f * excess, depth);
+                }
             }
+
+            // Deepening is the "attack" here: the reduction falls towards a lower target.
+            const auto coeff = reduction > target ? gainAttack : gainRelease;
+            reduction = (reduction - target) * coeff + target;
+            amplitudes[(size_t) k] = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
         }
 
-        // Deepening is the "attack" here: the reduction falls towards a lower target.
-        const auto coeff = reduction > target ? gainAttack : gainRelease;
-        reduction = (reduction - target) * coeff + target;
-
-        const auto amountDb = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
-        const auto amplitude = fastexp::pow10 (amountDb / 40.0f);
-        const auto sqrtAmplitude = std::sqrt (amplitude);
-
-        if (sharedShelf)
+        for (auto k = 0; k < length; ++k)
         {
-            const auto coefficients = ShelfState::coefficientsFor (filters[0].g, sqrtAmplitude);
+            const auto amplitude = fastexp::pow10 (amplitudes[(size_t) k] / 40.0f);
+            amplitudes[(size_t) k] = amplitude;
+            sqrtAmplitudes[(size_t) k] = std::sqrt (amplitude);
 
-            for (auto c = 0; c < numCh; ++c)
-                samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitude, coefficients);
+            if (sharedShelf)
+                shelfCoefficients[(size_t) k] = ShelfState::coefficientsFor (filters[0].g, sqrtAmplitudes[(size_t) k]);
         }
-        else
+
+        for (auto k = 0; k < length; ++k)
         {
+            const auto i = start + k;
+
             for (auto c = 0; c < numCh; ++c)
-                samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitude, ShelfState::coefficientsFor (filters[(size_t) c].g, sqrtAmplitude));
+            {
+                const auto coefficients = sharedShelf ? shelfCoefficients[(size_t) k]
+                                                      : ShelfState::coefficientsFor (filters[(size_t) c].g, sqrtAmplitudes[(size_t) k]);
+                samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitudes[(size_t) k], coefficients);
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "FilterStates.h"
@@ -64,4 +66,11 @@ public:
 private:
     template <int numCh>
     void run (float* const* samples, int numSamples) noexcept;
+
+    // Per sample of a piece: the reduction in dB, then the shelf's amplitude, its square root
+    // and its coefficients.
+    static constexpr int pieceLength = 256;
+    std::array<float, pieceLength> amplitudes {};
+    std::array<float, pieceLength> sqrtAmplitudes {};
+    std::array<ShelfState::Coefficients, pieceLength> shelfCoefficients {};
 };
