@@ -234,7 +234,9 @@ void PlateReverb::process (const float* inLeft, const float* inRight, float* out
         sinebatch::sinInPlace (lfoScratch.data(), length);
         sinebatch::sinInPlace (lfoScratch.data() + lfoPieceLength, length);
 
-        for (auto k = 0; k < length; ++k, ++count)
+        // The input band limit and the diffusers for the piece: nothing in them depends on the
+        // tank, so they run first, in a loop of their own with a short chain per sample.
+        for (auto k = 0; k < length; ++k)
         {
             const auto j = start + k;
             const auto x = inRight != nullptr ? (inLeft[j] + inRight[j]) * 0.5f : inLeft[j];
@@ -244,8 +246,15 @@ void PlateReverb::process (const float* inLeft, const float* inRight, float* out
             auto diffused = bandwidthFilter;
 
             for (auto d = 0; d < 4; ++d)
-                diffused = allpass (diffusers[d], count, diffused, inputCoefficients[d]);
+                diffused = allpass (diffusers[d], count + static_cast<unsigned> (k), diffused, inputCoefficients[d]);
 
+            diffusedScratch[static_cast<size_t> (k)] = diffused;
+        }
+
+        for (auto k = 0; k < length; ++k, ++count)
+        {
+            const auto j = start + k;
+            const auto diffused = diffusedScratch[static_cast<size_t> (k)];
             const auto modulationLeft = lfoScratch[static_cast<size_t> (k)] * depth;
             const auto modulationRight = lfoScratch[static_cast<size_t> (lfoPieceLength + k)] * depth;
 

@@ -79,6 +79,9 @@ private:
     static constexpr int lfoPieceLength = 256;
     std::array<float, 2 * lfoPieceLength> lfoScratch {};
 
+    // The diffused input of the piece, for the tank.
+    std::array<float, lfoPieceLength> diffusedScratch {};
+
     // The taps point into this object's own lines.
     JUCE_DECLARE_NON_COPYABLE (PlateReverb)
 };
