@@ -8,6 +8,9 @@ set(SELVANE_SOURCES
     source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
+    source/processor/FactoryPresets.h
+    source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
     source/dsp/FilterStates.h
     source/dsp/PlateReverb.h
     source/dsp/PlateReverb.cpp

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
+
 #include <cmath>
 
 namespace
@@ -69,14 +71,40 @@ juce::AudioProcessorEditor* MarnelAudioProcessor::createEditor()
 
 bool MarnelAudioProcessor::hasEditor() const { return true; }
 
-int MarnelAudioProcessor::getNumPrograms() { return 1; }
-int MarnelAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
-void MarnelAudioProcessor::setCurrentProgram (int) {}
-const juce::String MarnelAudioProcessor::getProgramName (int) { return {}; }
-void MarnelAudioProcessor::changeProgramName (int, const juce::String&) {}
+int MarnelAudioProcessor::getNumPrograms()
+{
+    return static_cast<int> (getFactoryPresets().size());
+}
 
-void MarnelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void MarnelAudioProcessor::setStateInformation (const void*, int) {}
+int MarnelAudioProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void MarnelAudioProcessor::setCurrentProgram (int index)
+{
+    const auto* preset = findFactoryPreset (index);
+
+    if (preset == nullptr)
+        return;
+
+    loadingState.exchange (true);
+    applyPreset (parameters, *preset);
+    loadingState.exchange (false);
+    currentProgram.exchange (index);
+    presetModified.exchange (false);
+}
+
+const juce::String MarnelAudioProcessor::getProgramName (int index)
+{
+    const auto* preset = findFactoryPreset (index);
+    return preset != nullptr ? juce::String (preset->name) : juce::String();
+}
+
+void MarnelAudioProcessor::changeProgramName (int, const juce::String&)
+{
+    // Factory program names are fixed.
+}
 
 bool MarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

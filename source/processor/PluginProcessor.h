@@ -44,6 +44,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The editor's skin choice, kept in the state tree so it travels with the project. The editor
+        goes through these rather than the tree, so a save on a host thread never copies the tree
+        while the choice is being changed. Empty when no skin has been chosen. */
+    void setSkinChoice (const juce::String& skinName);
+    juce::String getSkinChoice() const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -121,6 +127,10 @@ public:
     static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
 
 private:
+    /** Taken around every copy, replacement and skin change of the state tree: the value-tree
+        state's own lock is private to it, and never guards the editor's writes. */
+    juce::CriticalSection stateTreeLock;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** 0 dB is unity, -100 dB or less is silence. */
