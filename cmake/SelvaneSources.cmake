@@ -5,12 +5,12 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
-    source/processor/ProcessorSends.cpp
-    source/dsp/DeEsser.h
-    source/dsp/DeEsser.cpp
     source/processor/FactoryPresets.h
     source/processor/FactoryPresets.cpp
     source/processor/ProcessorState.cpp
+    source/processor/ProcessorSends.cpp
+    source/dsp/DeEsser.h
+    source/dsp/DeEsser.cpp
     source/dsp/FilterStates.h
     source/dsp/PlateReverb.h
     source/dsp/PlateReverb.cpp

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ProcessorTestHelpers.h"
+#include "support/HostCallRecorder.h"
+#include "support/ProcessorTestHelpers.h"
 #include "processor/FactoryPresets.h"
 
 using namespace testing_helpers;
@@ -84,6 +85,14 @@ const std::array<std::pair<const char*, float>, 25> defaults { {
 } };
 // clang-format on
 
+/** Every parameter as far from its default as its range allows, so that a reset to the default
+    shows. */
+void moveEveryParameterAwayFromDefault (MarnelAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+}
+
 /** What program `index` should leave a parameter at: its tabled value, else its default. */
 float expectedValue (int index, const juce::String& id)
 {
@@ -152,9 +161,9 @@ TEST (FactoryPresets, EachProgramSetsItsValuesAndDefaultsTheRestButLeavesTheMete
             const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
 
             if (id == "meterMode")
-                EXPECT_EQ (valueOf (processor, id), 1.0f) << "presets never choose the meter mode";
+                EXPECT_EQ (getParameter (processor, id.toRawUTF8()), 1.0f) << "presets never choose the meter mode";
             else
-                EXPECT_NEAR (valueOf (processor, id), expectedValue (index, id), valueTolerance) << id;
+                EXPECT_NEAR (getParameter (processor, id.toRawUTF8()), expectedValue (index, id), valueTolerance) << id;
         }
 
         EXPECT_EQ (processor.getCurrentProgram(), index);
@@ -188,7 +197,7 @@ TEST (FactoryPresets, ProgramIndicesOutsideTheTableChangeNothing)
         SCOPED_TRACE (index);
         MarnelAudioProcessor processor;
         processor.setCurrentProgram (3);
-        setValue (processor, "deessAmount", 77.0f);
+        setParameter (processor, "deessAmount", 77.0f);
 
         HostCallRecorder recorder (processor);
         processor.setCurrentProgram (index);
@@ -196,7 +205,7 @@ TEST (FactoryPresets, ProgramIndicesOutsideTheTableChangeNothing)
         EXPECT_TRUE (recorder.calls.empty());
         EXPECT_EQ (processor.getCurrentProgram(), 3);
         EXPECT_TRUE (processor.presetModified.load());
-        EXPECT_NEAR (valueOf (processor, "deessAmount"), 77.0f, valueTolerance);
+        EXPECT_NEAR (getParameter (processor, "deessAmount"), 77.0f, valueTolerance);
     }
 }
 
@@ -248,9 +257,9 @@ TEST (FactoryPresets, ApplyingLetsALaterEntryWinIgnoresUnknownIdsAndSnapsValuesT
 
     applyPreset (processor.parameters, preset);
 
-    EXPECT_NEAR (valueOf (processor, "deessAmount"), 60.0f, valueTolerance);
-    EXPECT_NEAR (valueOf (processor, "compThreshold"), -40.0f, valueTolerance);
-    EXPECT_NEAR (valueOf (processor, "compMakeup"), 3.0f, valueTolerance);
-    EXPECT_EQ (valueOf (processor, "tubeType"), 8.0f);
-    EXPECT_EQ (valueOf (processor, "meterMode"), 0.0f);
+    EXPECT_NEAR (getParameter (processor, "deessAmount"), 60.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (processor, "compThreshold"), -40.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (processor, "compMakeup"), 3.0f, valueTolerance);
+    EXPECT_EQ (getParameter (processor, "tubeType"), 8.0f);
+    EXPECT_EQ (getParameter (processor, "meterMode"), 0.0f);
 }

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "ProcessorTestHelpers.h"
+#include "support/HostCallRecorder.h"
+#include "support/ProcessorTestHelpers.h"
 
 using namespace testing_helpers;
 
@@ -61,7 +62,7 @@ Snapshot snapshotOf (MarnelAudioProcessor& processor)
     Snapshot snapshot { {}, processor.getCurrentProgram(), processor.presetModified.load(), savedText (processor) };
 
     for (auto* parameter : processor.getParameters())
-        snapshot.values.push_back (valueOf (processor, dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID()));
+        snapshot.values.push_back (processor.parameters.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID())->load());
 
     return snapshot;
 }
@@ -70,10 +71,10 @@ Snapshot snapshotOf (MarnelAudioProcessor& processor)
 void setDistinctState (MarnelAudioProcessor& processor)
 {
     processor.setCurrentProgram (5);
-    setValue (processor, "deessAmount", 77.0f);
-    setValue (processor, "compThreshold", -31.5f);
-    setValue (processor, "tubeType", 3.0f);
-    setValue (processor, "meterMode", 1.0f);
+    setParameter (processor, "deessAmount", 77.0f);
+    setParameter (processor, "compThreshold", -31.5f);
+    setParameter (processor, "tubeType", 3.0f);
+    setParameter (processor, "meterMode", 1.0f);
     processor.setSkinChoice ("green");
 }
 
@@ -83,7 +84,7 @@ void expectWellFormed (MarnelAudioProcessor& processor)
     for (auto* parameter : processor.getParameters())
     {
         auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-        const auto value = valueOf (processor, ranged.getParameterID());
+        const auto value = processor.parameters.getRawParameterValue (ranged.getParameterID())->load();
         const auto range = ranged.getNormalisableRange().getRange();
 
         ASSERT_TRUE (std::isfinite (value)) << ranged.getParameterID();
@@ -157,10 +158,10 @@ TEST (PluginState, AFreshInstanceTakesTheSavedValuesAndProgramWithoutReapplyingT
 
     EXPECT_EQ (restored.getCurrentProgram(), 5);
     EXPECT_TRUE (restored.presetModified.load());
-    EXPECT_NEAR (valueOf (restored, "deessAmount"), 77.0f, valueTolerance);
-    EXPECT_NEAR (valueOf (restored, "compThreshold"), -31.5f, valueTolerance);
-    EXPECT_EQ (valueOf (restored, "tubeType"), 3.0f);
-    EXPECT_EQ (valueOf (restored, "meterMode"), 1.0f);
+    EXPECT_NEAR (getParameter (restored, "deessAmount"), 77.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (restored, "compThreshold"), -31.5f, valueTolerance);
+    EXPECT_EQ (getParameter (restored, "tubeType"), 3.0f);
+    EXPECT_EQ (getParameter (restored, "meterMode"), 1.0f);
     EXPECT_EQ (restored.getSkinChoice(), "green");
 
     EXPECT_EQ (save (restored), blob) << "a restored instance saves the very same bytes";
@@ -181,7 +182,7 @@ TEST (PluginState, SavedProgramIsClampedAndMissingPropertiesReadAsProgramZeroUnm
         SCOPED_TRACE (attributes);
         MarnelAudioProcessor processor;
         processor.setCurrentProgram (9);
-        setValue (processor, "deessAmount", 60.0f);
+        setParameter (processor, "deessAmount", 60.0f);
 
         restore (processor, blobFromText (juce::String ("<PARAMS ") + attributes + "/>"));
 
@@ -202,12 +203,12 @@ TEST (PluginState, ParametersWithoutAUsableSavedValueKeepTheirPresentValue)
     {
         SCOPED_TRACE (record);
         MarnelAudioProcessor processor;
-        setValue (processor, "deessAmount", 77.0f);
+        setParameter (processor, "deessAmount", 77.0f);
 
         restore (processor, blobFromText (juce::String (R"(<PARAMS><PARAM id="compRatio" value="8"/>)") + record + "</PARAMS>"));
 
-        EXPECT_NEAR (valueOf (processor, "deessAmount"), 77.0f, valueTolerance);
-        EXPECT_NEAR (valueOf (processor, "compRatio"), 8.0f, valueTolerance);
+        EXPECT_NEAR (getParameter (processor, "deessAmount"), 77.0f, valueTolerance);
+        EXPECT_NEAR (getParameter (processor, "compRatio"), 8.0f, valueTolerance);
     }
 }
 
@@ -230,7 +231,7 @@ TEST (PluginState, SavedValuesAreClampedAndSnappedToTheirParameter)
 
         restore (processor, blobFromText (juce::String ("<PARAMS><PARAM id=\"") + id + "\" value=\"" + text + "\"/></PARAMS>"));
 
-        EXPECT_NEAR (valueOf (processor, id), expected, valueTolerance);
+        EXPECT_NEAR (getParameter (processor, id), expected, valueTolerance);
     }
 }
 
@@ -238,13 +239,13 @@ TEST (PluginState, ALaterCopyOfARecordCannotHideTheNextSave)
 {
     MarnelAudioProcessor processor;
     restore (processor, blobFromText (R"(<PARAMS><PARAM id="deessAmount" value="10"/><PARAM id="deessAmount" value="90"/></PARAMS>)"));
-    EXPECT_NEAR (valueOf (processor, "deessAmount"), 10.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (processor, "deessAmount"), 10.0f, valueTolerance);
 
-    setValue (processor, "deessAmount", 55.0f);
+    setParameter (processor, "deessAmount", 55.0f);
     MarnelAudioProcessor reopened;
     restore (reopened, save (processor));
 
-    EXPECT_NEAR (valueOf (reopened, "deessAmount"), 55.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (reopened, "deessAmount"), 55.0f, valueTolerance);
 }
 
 TEST (PluginState, UnknownPropertiesAndChildrenAreKeptAndSavedAgain)
@@ -282,7 +283,7 @@ TEST (PluginState, TheSkinChoiceTravelsWithTheStateAndABlobWithoutOneRemovesIt)
 TEST (PluginState, UnusableBlobsChangeNothing)
 {
     MarnelAudioProcessor reference;
-    setValue (reference, "deessAmount", 12.0f);
+    setParameter (reference, "deessAmount", 12.0f);
     const auto valid = save (reference);
 
     const auto withLength = [&valid] (juce::uint32 length)
@@ -334,14 +335,14 @@ TEST (PluginState, UnusableBlobsChangeNothing)
 TEST (PluginState, ALengthBeyondTheBlobReadsOnlyTheBytesPresent)
 {
     MarnelAudioProcessor reference;
-    setValue (reference, "deessAmount", 12.0f);
+    setParameter (reference, "deessAmount", 12.0f);
     auto blob = save (reference);
     static_cast<juce::uint32*> (blob.getData())[1] = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (blob.getSize() * 100));
 
     MarnelAudioProcessor processor;
     restore (processor, blob);
 
-    EXPECT_NEAR (valueOf (processor, "deessAmount"), 12.0f, valueTolerance);
+    EXPECT_NEAR (getParameter (processor, "deessAmount"), 12.0f, valueTolerance);
 }
 
 TEST (PluginState, RandomAndMutatedBlobsNeverLeaveTheProcessorBroken)
