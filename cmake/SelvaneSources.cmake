@@ -38,5 +38,9 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/ui/TubeSelector.h
+    source/ui/TubeSelector.cpp
+    source/ui/PresetSelector.h
+    source/ui/PresetSelector.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
