@@ -42,5 +42,12 @@ set(SELVANE_SOURCES
     source/ui/TubeSelector.cpp
     source/ui/PresetSelector.h
     source/ui/PresetSelector.cpp
+    source/ui/AmpPanel.h
+    source/ui/AmpPanel.cpp
+    source/ui/AmpPanelPaint.cpp
+    source/ui/AmpPanelSkins.cpp
+    source/ui/AmpPanelTimer.cpp
+    source/ui/PluginEditor.h
+    source/ui/PluginEditor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
