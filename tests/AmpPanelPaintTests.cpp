@@ -6,6 +6,7 @@
 #include "support/ProcessorTestHelpers.h"
 #include "support/WidgetTestHelpers.h"
 #include "ui/DrawingHelpers.h"
+#include "ui/PluginEditor.h"
 
 using namespace testing_helpers;
 
@@ -44,6 +45,34 @@ TEST_F (PanelTest, DrawsTheSkinUnscaledAtTheOriginBeneathEverythingElse)
 
     shown.panelImage = {};
     EXPECT_EQ (paintOnly (shown).getPixelAt (20, 400), juce::Colour()) << "without a skin image nothing fills the background";
+}
+
+TEST_F (PanelTest, InAScaledWindowTheSkinLooksAsIfDrawnThroughTheScaleAndFollowsASkinChange)
+{
+    MarnelAudioProcessorEditor editor (*processor);
+    auto& shown = editor.ampPanel;
+    const auto scale = 1358.0f / 1941.0f;
+    const juce::Rectangle<int> skinOnly (0, 150, 60, 250); // the left margin: nothing is painted over the skin there
+
+    for (const juce::String name : { "black", "red", "green" })
+    {
+        shown.selectSkin (name);
+        const auto rendered = render (editor);
+        const auto expected = draw (editor.getWidth(), editor.getHeight(), [&] (juce::Graphics& g)
+                                    {
+                                        g.addTransform (juce::AffineTransform::scale (scale));
+                                        g.drawImageAt (shown.panelImage, 0, 0);
+                                    });
+
+        int farOff = 0;
+
+        for (int y = skinOnly.getY(); y < skinOnly.getBottom(); ++y)
+            for (int x = skinOnly.getX(); x < skinOnly.getRight(); ++x)
+                if (! coloursNear (rendered.getPixelAt (x, y), expected.getPixelAt (x, y), 8))
+                    ++farOff;
+
+        EXPECT_LT (farOff, skinOnly.getWidth() * skinOnly.getHeight() / 100) << name;
+    }
 }
 
 TEST_F (PanelTest, TheSkinRowShowsASwatchPerSkinWithTheCurrentOneRingedWider)

@@ -172,11 +172,16 @@ private:
     void updateLedMeter();
     void updateStatusText();
 
+    void paintPanelImage (juce::Graphics& g);
     void paintDeEsserStrip (juce::Graphics& g);
     void paintOutputSocket (juce::Graphics& g);
     void paintBrandPlate (juce::Graphics& g);
     void paintUpdateNotice (juce::Graphics& g);
     void paintSkinRow (juce::Graphics& g);
+
+    // The skin at the scale it was last painted at, and the image it was made from.
+    juce::Image scaledPanelImage;
+    juce::Image scaledPanelSource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpPanel)
 };

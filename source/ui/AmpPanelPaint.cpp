@@ -26,8 +26,7 @@ void drawKnobCaption (juce::Graphics& g, juce::Point<int> centre, const juce::St
 
 void AmpPanel::paint (juce::Graphics& g)
 {
-    if (panelImage.isValid())
-        g.drawImageAt (panelImage, 0, 0);
+    paintPanelImage (g);
 
     paintDeEsserStrip (g);
     drawKnobCaption (g, { 1170, 100 }, "AMOUNT", deessAmountKnob);
@@ -41,6 +40,36 @@ void AmpPanel::paint (juce::Graphics& g)
 
     g.setFont (serifFont (24.0f, false, 0.08f));
     drawEngravedText (g, statusText, statusTextArea, juce::Justification::centredRight, creamColour);
+}
+
+void AmpPanel::paintPanelImage (juce::Graphics& g)
+{
+    if (! panelImage.isValid())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (std::abs (scale - 1.0f) < 0.001f || scale <= 0.0f)
+    {
+        g.drawImageAt (panelImage, 0, 0);
+        return;
+    }
+
+    // The meters repaint parts of the panel some 30 times a second. Resampling the skin for each
+    // repaint would cost more than all of their own drawing, so it is resampled once per window
+    // size and skin, and then copied.
+    const auto width = juce::roundToInt (static_cast<float> (panelImage.getWidth()) * scale);
+    const auto height = juce::roundToInt (static_cast<float> (panelImage.getHeight()) * scale);
+
+    if (scaledPanelSource != panelImage || scaledPanelImage.getWidth() != width || scaledPanelImage.getHeight() != height)
+    {
+        scaledPanelImage = panelImage.rescaled (width, height, juce::Graphics::mediumResamplingQuality);
+        scaledPanelSource = panelImage;
+    }
+
+    g.drawImageTransformed (scaledPanelImage,
+                            juce::AffineTransform::scale (static_cast<float> (panelImage.getWidth()) / static_cast<float> (width),
+                                                          static_cast<float> (panelImage.getHeight()) / static_cast<float> (height)));
 }
 
 void AmpPanel::paintDeEsserStrip (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #include "AmpPanel.h"
 
+#include <future>
+
 #include "BinaryData.h"
 #include "SettingsFile.h"
 #include "processor/PluginProcessor.h"
@@ -18,8 +20,21 @@ const std::array<SkinDefinition, 3> skinTable { {
 
 std::vector<Skin> loadSkins (std::span<const SkinDefinition> table)
 {
-    std::vector<Skin> loaded;
+    struct Row
+    {
+        const SkinDefinition& definition;
+        juce::int64 cacheKey;
+        juce::Image image;
+        std::future<juce::Image> decoding;
+    };
 
+    std::vector<Row> rows;
+    rows.reserve (table.size());
+
+    // The panel images are large enough that decoding them one after another would hold up the
+    // opening of the editor: those that JUCE's image cache does not hold yet are decoded side by
+    // side (or in turn, when no thread can be had), then cached under their data's address, as
+    // ImageCache::getFromMemory does.
     for (const auto& definition : table)
     {
         int size = 0;
@@ -28,10 +43,26 @@ std::vector<Skin> loadSkins (std::span<const SkinDefinition> table)
         if (data == nullptr)
             continue;
 
-        const auto image = juce::ImageCache::getFromMemory (data, size);
+        const auto cacheKey = static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (data));
+        auto& row = rows.emplace_back (Row { definition, cacheKey, juce::ImageCache::getFromHashCode (cacheKey), {} });
 
-        if (image.isValid())
-            loaded.push_back ({ definition.name, image, juce::Colour (definition.swatchColour) });
+        if (row.image.isNull())
+            row.decoding = std::async (std::launch::async | std::launch::deferred,
+                                       [data, size] { return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size)); });
+    }
+
+    std::vector<Skin> loaded;
+
+    for (auto& row : rows)
+    {
+        if (row.decoding.valid())
+        {
+            row.image = row.decoding.get();
+            juce::ImageCache::addImageToCache (row.image, row.cacheKey);
+        }
+
+        if (row.image.isValid())
+            loaded.push_back ({ row.definition.name, row.image, juce::Colour (row.definition.swatchColour) });
     }
 
     return loaded;
