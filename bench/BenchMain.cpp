@@ -1,9 +1,8 @@
-#include <cstdlib>
-#include <string>
-
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
+
+#include "support/TemporaryHome.h"
 
 int main (int argc, char** argv)
 {
@@ -12,26 +11,15 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    // The editor reads the per-user settings file: give the run an empty home of its own, so the
+    // The editor reads the per-user settings file: the run gets an empty home of its own, so the
     // user's settings neither change the figures nor get touched.
-    auto homePattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("selvane-bench-home-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
+    const testing_helpers::TemporaryHome home ("selvane-bench-home");
 
-    if (mkdtemp (homePattern.data()) == nullptr)
+    if (! home.isValid())
         return 1;
 
-    const juce::File home (homePattern);
-    setenv ("HOME", homePattern.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    home.deleteRecursively();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
