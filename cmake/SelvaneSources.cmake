@@ -49,5 +49,9 @@ set(SELVANE_SOURCES
     source/ui/AmpPanelTimer.cpp
     source/ui/PluginEditor.h
     source/ui/PluginEditor.cpp
+    source/dsp/TubeTables.h
+    source/dsp/TubeTables.cpp
+    source/dsp/TubeCompressor.h
+    source/dsp/TubeCompressor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -150,6 +150,20 @@ void MarnelAudioProcessor::accumulateMinimum (std::atomic<float>& meter, float v
     }
 }
 
+CompressorSettings MarnelAudioProcessor::makeCompressorSettings() const
+{
+    CompressorSettings settings;
+    settings.thresholdDb = compThresholdValue->load();
+    settings.ratio = compRatioValue->load();
+    settings.attackMs = compAttackValue->load();
+    settings.releaseMs = compReleaseValue->load();
+    settings.driveDb = compDriveValue->load();
+    settings.makeupDb = compMakeupValue->load();
+    settings.enabled = compOnValue->load() > 0.5f;
+    settings.tubeIndex = juce::roundToInt (tubeTypeValue->load());
+    return settings;
+}
+
 void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -158,7 +172,8 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     maxBlockSize.exchange (preparedBlockSize);
 
     deEsser.prepare (sampleRate);
-    // Seam: tube compressor preparation and the latency it reports.
+    tubeCompressor.prepare (sampleRate, preparedBlockSize, makeCompressorSettings());
+    setLatencySamples (juce::roundToInt (tubeCompressor.getLatencyInSamples()));
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), maxProcessedChannels };
     echoLine.prepare (spec);
     echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
@@ -228,7 +243,29 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     deEsser.setAmount (deessAmountValue->load());
     deEsser.setEnabled (deessOnValue->load() > 0.5f);
     deEsser.process (buffer, numChannels);
-    // Seam: tube compressor slot and its meters.
+
+    tubeCompressor.setParameters (makeCompressorSettings());
+    tubeCompressor.blockMinGainDb = 0.0f;
+    tubeCompressor.blockMaxTubeLevel = 0.0f;
+
+    if (const auto chunkSize = tubeCompressor.workBuffer.getNumSamples(); tubeCompressor.currentTable != nullptr && chunkSize > 0)
+    {
+        // Pieces of at most the prepared size, as buffers that refer to the host's channels.
+        std::array<float*, maxProcessedChannels> channels {};
+
+        for (auto start = 0; start < numSamples; start += chunkSize)
+        {
+            for (auto channel = 0; channel < numChannels; ++channel)
+                channels[static_cast<size_t> (channel)] = buffer.getWritePointer (channel, start);
+
+            juce::AudioBuffer<float> piece (channels.data(), numChannels, juce::jmin (numSamples - start, chunkSize));
+            tubeCompressor.process (piece, numChannels);
+        }
+    }
+
+    accumulateMinimum (gainReductionDb, tubeCompressor.blockMinGainDb);
+    accumulateMaximum (tubeLevel, tubeCompressor.blockMaxTubeLevel);
+
     processEcho (buffer, numChannels);
     processReverb (buffer, numChannels);
 

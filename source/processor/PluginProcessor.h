@@ -9,6 +9,7 @@
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
 #include "Parameters.h"
+#include "dsp/TubeCompressor.h"
 
 /** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
     the meters that the editor reads. */
@@ -64,7 +65,7 @@ public:
     std::atomic<bool> isPrepared { false };
 
     DeEsser deEsser;
-    // Seam: tube compressor stage member.
+    TubeCompressor tubeCompressor;
 
     // Echo.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
@@ -125,6 +126,9 @@ public:
         concurrent exchange by the editor. */
     static void accumulateMaximum (std::atomic<float>& meter, float value) noexcept;
     static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
+
+    /** The compressor's settings from the cached raw parameter values. */
+    CompressorSettings makeCompressorSettings() const;
 
 private:
     /** Taken around every copy, replacement and skin change of the state tree: the value-tree

@@ -108,6 +108,7 @@ TEST (HostView, processesABlockIntoFiniteSoundWithTheReportedTail)
 
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 10.0);
+    EXPECT_EQ (plugin->getLatencySamples(), 3) << "the tube stage's oversampler, rounded";
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
