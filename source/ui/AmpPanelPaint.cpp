@@ -1,5 +1,7 @@
 #include "AmpPanel.h"
 
+#include <cmath>
+
 #include "DrawingHelpers.h"
 
 namespace
@@ -58,8 +60,8 @@ void AmpPanel::paintPanelImage (juce::Graphics& g)
     // The meters repaint parts of the panel some 30 times a second. Resampling the skin for each
     // repaint would cost more than all of their own drawing, so it is resampled once per window
     // size and skin, and then copied.
-    const auto width = juce::roundToInt (static_cast<float> (panelImage.getWidth()) * scale);
-    const auto height = juce::roundToInt (static_cast<float> (panelImage.getHeight()) * scale);
+    const auto width = juce::jmax (1, juce::roundToInt (static_cast<float> (panelImage.getWidth()) * scale));
+    const auto height = juce::jmax (1, juce::roundToInt (static_cast<float> (panelImage.getHeight()) * scale));
 
     if (scaledPanelSource != panelImage || scaledPanelImage.getWidth() != width || scaledPanelImage.getHeight() != height)
     {
