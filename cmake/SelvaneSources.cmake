@@ -31,5 +31,9 @@ set(SELVANE_SOURCES
     source/ui/LedMeter.cpp
     source/ui/TubeWindow.h
     source/ui/TubeWindow.cpp
+    source/ui/SettingsFile.h
+    source/ui/SettingsFile.cpp
+    source/ui/UpdateChecker.h
+    source/ui/UpdateChecker.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
