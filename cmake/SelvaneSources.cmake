@@ -35,5 +35,8 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/ui/DesktopActions.h
+    source/ui/DesktopActions.cpp
+    source/ui/MakerLinks.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

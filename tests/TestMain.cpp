@@ -5,6 +5,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "ui/DesktopActions.h"
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
@@ -29,6 +31,10 @@ int main (int argc, char** argv)
     {
         // Processors, parameters and editors expect JUCE's message manager to exist.
         const juce::ScopedJuceInitialiser_GUI juce;
+
+        // No test may launch a browser, and a menu window needs a display: both calls go nowhere
+        // unless a test installs its own recorder.
+        const ScopedDesktopActions desktopStaysUntouched;
         result = RUN_ALL_TESTS();
     }
 
