@@ -38,5 +38,7 @@ set(SELVANE_SOURCES
     source/ui/DesktopActions.h
     source/ui/DesktopActions.cpp
     source/ui/MakerLinks.h
+    source/ui/AboutPanel.h
+    source/ui/AboutPanel.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
