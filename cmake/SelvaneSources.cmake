@@ -40,5 +40,7 @@ set(SELVANE_SOURCES
     source/ui/MakerLinks.h
     source/ui/AboutPanel.h
     source/ui/AboutPanel.cpp
+    source/ui/HeaderMenu.h
+    source/ui/HeaderMenu.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")
