@@ -5,6 +5,9 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/FactoryPresets.h
+    source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
     source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
@@ -42,5 +45,9 @@ set(SELVANE_SOURCES
     source/ui/AboutPanel.cpp
     source/ui/HeaderMenu.h
     source/ui/HeaderMenu.cpp
+    source/dsp/TubeTables.h
+    source/dsp/TubeTables.cpp
+    source/dsp/TubeCompressor.h
+    source/dsp/TubeCompressor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -91,17 +91,31 @@ struct ChainHarness
 
     void prepare() { processor.prepareToPlay (sampleRate, preparedBlockSize); }
 
-    /** Processes the buffer in place, in blocks of the prepared size. */
+    /** Processes the buffer in place, in blocks of the prepared size, and lines the result up
+        with the input: the chain's reported latency (the compressor's, which its dry path keeps
+        while it is off) is run out with silence and taken off, so a stage's own timing shows
+        at the sample indices it has on its own. */
     void process (juce::AudioBuffer<float>& buffer)
     {
+        const auto latency = processor.getLatencySamples();
+        const auto numSamples = buffer.getNumSamples();
+        juce::AudioBuffer<float> stream (buffer.getNumChannels(), numSamples + latency);
+        stream.clear();
+
+        for (auto c = 0; c < buffer.getNumChannels(); ++c)
+            stream.copyFrom (c, 0, buffer, c, 0, numSamples);
+
         juce::MidiBuffer midi;
 
-        for (auto start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+        for (auto start = 0; start < stream.getNumSamples(); start += preparedBlockSize)
         {
-            const auto length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            const auto length = juce::jmin (preparedBlockSize, stream.getNumSamples() - start);
+            juce::AudioBuffer<float> block (stream.getArrayOfWritePointers(), stream.getNumChannels(), start, length);
             processor.processBlock (block, midi);
         }
+
+        for (auto c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, stream, c, latency, numSamples);
     }
 
     /** What the frame hands the first stage: the input sanitised, and a mono input copied to

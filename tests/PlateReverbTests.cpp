@@ -293,17 +293,16 @@ TEST (ReverbSend, ProcessesABlockLongerThanAnnouncedLikeItsPieces)
 
         auto buffer = makeNoise (2, 4800, 9);
 
-        if (inOneBlock)
+        juce::MidiBuffer midi;
+        const auto pieceLength = inOneBlock ? buffer.getNumSamples() : 64;
+
+        for (auto start = 0; start < buffer.getNumSamples(); start += pieceLength)
         {
-            juce::MidiBuffer midi;
-            chain.processor.processBlock (buffer, midi);
-        }
-        else
-        {
-            chain.process (buffer);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, pieceLength);
+            chain.processor.processBlock (piece, midi);
         }
 
-        EXPECT_EQ (chain.processor.reverbScratch.getNumSamples(), inOneBlock ? 4800 : 64);
+        EXPECT_EQ (chain.processor.reverbScratch.getNumSamples(), pieceLength);
         return buffer;
     };
 

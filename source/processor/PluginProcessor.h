@@ -9,6 +9,7 @@
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
 #include "Parameters.h"
+#include "dsp/TubeCompressor.h"
 
 /** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
     the meters that the editor reads. */
@@ -44,6 +45,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The editor's skin choice, kept in the state tree so it travels with the project. The editor
+        goes through these rather than the tree, so a save on a host thread never copies the tree
+        while the choice is being changed. Empty when no skin has been chosen. */
+    void setSkinChoice (const juce::String& skinName);
+    juce::String getSkinChoice() const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -58,7 +65,7 @@ public:
     std::atomic<bool> isPrepared { false };
 
     DeEsser deEsser;
-    // Seam: tube compressor stage member.
+    TubeCompressor tubeCompressor;
 
     // Echo.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
@@ -120,7 +127,14 @@ public:
     static void accumulateMaximum (std::atomic<float>& meter, float value) noexcept;
     static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
 
+    /** The compressor's settings from the cached raw parameter values. */
+    CompressorSettings makeCompressorSettings() const;
+
 private:
+    /** Taken around every copy, replacement and skin change of the state tree: the value-tree
+        state's own lock is private to it, and never guards the editor's writes. */
+    juce::CriticalSection stateTreeLock;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** 0 dB is unity, -100 dB or less is silence. */
