@@ -45,6 +45,17 @@ set(SELVANE_SOURCES
     source/ui/AboutPanel.cpp
     source/ui/HeaderMenu.h
     source/ui/HeaderMenu.cpp
+    source/ui/TubeSelector.h
+    source/ui/TubeSelector.cpp
+    source/ui/PresetSelector.h
+    source/ui/PresetSelector.cpp
+    source/ui/AmpPanel.h
+    source/ui/AmpPanel.cpp
+    source/ui/AmpPanelPaint.cpp
+    source/ui/AmpPanelSkins.cpp
+    source/ui/AmpPanelTimer.cpp
+    source/ui/PluginEditor.h
+    source/ui/PluginEditor.cpp
     source/dsp/TubeTables.h
     source/dsp/TubeTables.cpp
     source/dsp/TubeCompressor.h
