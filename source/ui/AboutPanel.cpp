@@ -16,8 +16,6 @@ constexpr float cardCorner = 12.0f;
 constexpr int columnInset = 60;
 constexpr int columnWidth = 780;
 
-const juce::Colour goldColour { 0xffc9a666u };
-const juce::Colour paleGoldColour { 0xffe8d09eu };
 const juce::Colour dimCreamColour { 0xbfead6abu };
 const juce::Colour updateColour { 0xffffb347u };
 
@@ -156,9 +154,9 @@ void AboutPanel::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff1e1611u), top, juce::Colour (0xff0e0a08u), top + cardHeight));
     g.fillRoundedRectangle (card, cardCorner);
 
-    g.setColour (goldColour);
+    g.setColour (rimGoldColour);
     g.drawRoundedRectangle (card.reduced (1.0f), cardCorner, 2.0f);
-    g.setColour (goldColour.withAlpha (static_cast<juce::uint8> (0x59)));
+    g.setColour (rimGoldColour.withAlpha (static_cast<juce::uint8> (0x59)));
     g.drawRoundedRectangle (card.reduced (9.0f), 8.0f, 1.0f);
 
     g.setColour (juce::Colour (0xcce8d09eu));

@@ -6,9 +6,6 @@
 
 namespace
 {
-const juce::Colour paleGoldColour { 0xffe8d09eu };
-const juce::Colour rimGoldColour { 0xffc9a666u };
-
 juce::Colour black (juce::uint8 alpha)
 {
     return juce::Colours::black.withAlpha (alpha);
