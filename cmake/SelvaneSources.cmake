@@ -54,6 +54,7 @@ set(SELVANE_SOURCES
     source/ui/AmpPanelPaint.cpp
     source/ui/AmpPanelSkins.cpp
     source/ui/AmpPanelTimer.cpp
+    source/ui/AmpPanelMouse.cpp
     source/ui/PluginEditor.h
     source/ui/PluginEditor.cpp
     source/dsp/TubeTables.h

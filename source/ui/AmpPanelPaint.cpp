@@ -112,7 +112,7 @@ void AmpPanel::paintOutputSocket (juce::Graphics& g)
 
 void AmpPanel::paintBrandPlate (juce::Graphics& g)
 {
-    const juce::Rectangle<float> plate (855.0f, 721.0f, 230.0f, 34.0f);
+    const auto plate = getBrandPlateArea();
 
     if (brandHover)
     {
