@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "support/TemporaryHome.h"
+#include "ui/DesktopActions.h"
 
 int main (int argc, char** argv)
 {
@@ -20,6 +21,10 @@ int main (int argc, char** argv)
     {
         // Processors, parameters and editors expect JUCE's message manager to exist.
         const juce::ScopedJuceInitialiser_GUI juce;
+
+        // No test may launch a browser, and a menu window needs a display: both calls go nowhere
+        // unless a test installs its own recorder.
+        const ScopedDesktopActions desktopStaysUntouched;
         result = RUN_ALL_TESTS();
     }
 
