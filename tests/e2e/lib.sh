@@ -203,7 +203,7 @@ e2e_capture() {
     local file=$1
     shift
     if [ $# -eq 4 ]; then
-        import -silent -window root png:- | convert png:- -crop "$(e2e_screen_rect "$@")" +repage "$file"
+        import -silent -window root -crop "$(e2e_screen_rect "$@")" +repage "$file"
     else
         import -silent -window root "$file"
     fi
@@ -284,8 +284,8 @@ e2e_find_menu() {
 e2e_no_menu() { ! e2e_find_menu; }
 
 # Moves the menu's highlight down by a number of items with the arrow key, then clicks the
-# highlighted item with the mouse. The item is found by the look-and-feel's highlight colour in a
-# column near the menu's right edge, where no text is drawn.
+# highlighted item with the mouse. The item is found by the look-and-feel's highlight colour
+# (0xff6a1a1f) in a column near the menu's right edge, where no text is drawn.
 e2e_choose_menu_item() {
     local steps=$1 i X Y WIDTH HEIGHT SCREEN WINDOW rows top bottom
     e2e_wait_for 5 "a popup menu" e2e_find_menu
@@ -295,8 +295,8 @@ e2e_choose_menu_item() {
     done
     sleep 0.2
     eval "$(xdotool getwindowgeometry --shell "$E2E_MENU")"
-    import -silent -window root png:- | convert png:- -crop "1x${HEIGHT}+$((X + WIDTH - 6))+${Y}" +repage txt:- >"$E2E_WORK/menu-column.txt"
-    rows="$(awk -F '[,:]' 'tolower($0) ~ /#6a1a1f/ { print $2 }' "$E2E_WORK/menu-column.txt")"
+    import -silent -window root -crop "1x${HEIGHT}+$((X + WIDTH - 6))+${Y}" +repage txt:- >"$E2E_WORK/menu-column.txt"
+    rows="$(awk -F '[,:]' '/srgb\(106,26,31\)/ { print $2 }' "$E2E_WORK/menu-column.txt")"
     if [ -z "$rows" ]; then
         e2e_log "no highlighted item in the menu"
         return 1

@@ -2,7 +2,7 @@
 # Drives the standalone program in a real X window as a user does, with real mouse and keyboard
 # events, and checks what the window shows and what the program saves when it is closed.
 #
-# Usage: run.sh SCENARIO   (knob, switches, meter, preset, skin, resize)
+# Usage: run.sh SCENARIO   (knob, switches, meter, preset, skin, about, resize)
 # Environment: SELVANE_PROGRAM, the standalone program; SELVANE_STATE_DUMP, the state reader.
 # Exits 77 (skipped) when Xvfb or xdotool is missing, except in CI, where they must be there.
 set -euo pipefail
@@ -49,6 +49,14 @@ scenario_switches() {
     e2e_wait_for 5 "the compressor's LED to go dark" e2e_region_differs "$E2E_WORK/comp-on.png" "${COMP_LED[@]}"
     e2e_ok "a click on the compressor's LED switches it"
 
+    # A clicked switch has the keyboard focus, and Return clicks it again.
+    xdotool key Return
+    e2e_wait_for 5 "the compressor's LED to light again" e2e_region_matches "$E2E_WORK/comp-on.png" "${COMP_LED[@]}"
+    e2e_ok "Return switches the focused LED back"
+    e2e_click 790 409
+    e2e_park_mouse
+    e2e_wait_for 5 "the compressor's LED to go dark" e2e_region_differs "$E2E_WORK/comp-on.png" "${COMP_LED[@]}"
+
     e2e_click 815 622
     e2e_park_mouse
     e2e_wait_for 5 "the ping-pong LED to light" e2e_region_differs "$E2E_WORK/ping-pong-off.png" "${PING_PONG_LED[@]}"
@@ -60,6 +68,36 @@ scenario_switches() {
     e2e_expect "ping-pong is saved switched on" e2e_state_compare delayPingPong '==' 1
     e2e_expect "the other switches kept their defaults" \
         eval 'e2e_state_compare deessOn "==" 1 && e2e_state_compare delayOn "==" 1 && e2e_state_compare reverbOn "==" 1'
+}
+
+scenario_about() {
+    e2e_capture "$E2E_WORK/panel.png" "${PANEL_STRIP[@]}"
+
+    e2e_click 970 738
+    e2e_wait_for 5 "the header menu" e2e_find_menu
+    e2e_ok "a click on the brand plate opens the header menu"
+
+    # Under the menu's heading, the first item opens the about panel.
+    e2e_choose_menu_item 1
+    e2e_wait_for 5 "the menu to close" e2e_no_menu
+    e2e_park_mouse
+    e2e_wait_for 5 "the about panel" e2e_region_differs "$E2E_WORK/panel.png" "${PANEL_STRIP[@]}"
+    e2e_capture "$E2E_WORK/dimmed.png" "${PANEL_STRIP[@]}"
+    e2e_expect "the about panel dims the main panel" \
+        awk -v dim="$(e2e_brightness "$E2E_WORK/dimmed.png")" -v lit="$(e2e_brightness "$E2E_WORK/panel.png")" 'BEGIN { exit ! (dim < 0.6 * lit) }'
+
+    e2e_click 300 400
+    e2e_park_mouse
+    e2e_wait_for 5 "the main panel again" e2e_region_matches "$E2E_WORK/panel.png" "${PANEL_STRIP[@]}"
+    e2e_ok "a click beside the card closes the about panel"
+
+    e2e_click 970 738
+    e2e_choose_menu_item 1
+    e2e_wait_for 5 "the about panel" e2e_region_matches "$E2E_WORK/dimmed.png" "${PANEL_STRIP[@]}"
+    e2e_click 1386 189
+    e2e_park_mouse
+    e2e_wait_for 5 "the main panel again" e2e_region_matches "$E2E_WORK/panel.png" "${PANEL_STRIP[@]}"
+    e2e_ok "the card's close box closes the about panel"
 }
 
 scenario_meter() {
@@ -182,7 +220,7 @@ scenario_resize() {
 main() {
     local scenario=${1:-}
     if ! declare -F "scenario_$scenario" >/dev/null; then
-        echo "usage: $0 knob|switches|meter|preset|skin|resize" >&2
+        echo "usage: $0 knob|switches|meter|preset|skin|about|resize" >&2
         exit 2
     fi
 
