@@ -260,16 +260,33 @@ e2e_double_click() {
     xdotool click --repeat 2 --delay 60 1
 }
 
-# Presses at a design point and drags by (dx, dy) screen pixels in ten steps, then releases.
-e2e_drag() {
-    local sx sy i
-    read -r sx sy <<<"$(e2e_point "$1" "$2")"
-    xdotool mousemove "$sx" "$sy" mousedown 1
+# Presses at a screen point and drags by (dx, dy) screen pixels in ten steps, then releases.
+e2e_drag_from() {
+    local i
+    xdotool mousemove "$1" "$2" mousedown 1
     for i in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$((sx + $3 * i / 10))" "$((sy + $4 * i / 10))"
-        sleep 0.02
+        xdotool mousemove "$(($1 + $3 * i / 10))" "$(($2 + $4 * i / 10))"
+        sleep 0.03
     done
     xdotool mouseup 1
+}
+
+# The same from a point of the panel's design space.
+e2e_drag() {
+    local sx sy
+    read -r sx sy <<<"$(e2e_point "$1" "$2")"
+    e2e_drag_from "$sx" "$sy" "$3" "$4"
+}
+
+# Whether the editor has the given size now.
+e2e_editor_is() { e2e_editor_geometry && [ "$EDITOR_W" -eq "$1" ] && [ "$EDITOR_H" -eq "$2" ]; }
+
+# Drags the editor's corner resizer, 18 pixels square at its bottom right, by (dx, dy). With the
+# fixed aspect ratio a corner drag follows whichever side it changes the less, so a drag meant to
+# reach a limit moves along the panel's diagonal.
+e2e_drag_resizer() {
+    e2e_editor_geometry
+    e2e_drag_from $((EDITOR_X + EDITOR_W - 6)) $((EDITOR_Y + EDITOR_H - 6)) "$1" "$2"
 }
 
 # Rests the mouse on a plain part of the panel, where nothing lights up under it.

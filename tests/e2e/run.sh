@@ -176,29 +176,13 @@ scenario_skin() {
     e2e_wait_for 5 "the chosen skin in the settings file" e2e_setting_is chosenSkin black
 }
 
-editor_is() { e2e_editor_geometry && [ "$EDITOR_W" -eq "$1" ] && [ "$EDITOR_H" -eq "$2" ]; }
-
-# Drags the editor's corner resizer, 18 pixels square at its bottom right, by (dx, dy). With the
-# fixed aspect ratio a corner drag follows whichever side it changes the less, so a drag meant to
-# reach a limit moves along the panel's diagonal.
-drag_resizer() {
-    e2e_editor_geometry
-    local sx=$((EDITOR_X + EDITOR_W - 6)) sy=$((EDITOR_Y + EDITOR_H - 6)) i
-    xdotool mousemove "$sx" "$sy" mousedown 1
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$((sx + $1 * i / 10))" "$((sy + $2 * i / 10))"
-        sleep 0.03
-    done
-    xdotool mouseup 1
-}
-
 scenario_resize() {
-    drag_resizer -1300 -550
-    e2e_wait_for 5 "the smallest editor" editor_is 776 324
+    e2e_drag_resizer -1300 -550
+    e2e_wait_for 5 "the smallest editor" e2e_editor_is 776 324
     e2e_ok "the corner resizer stops at the smallest size, 776 x 324"
 
-    drag_resizer 1400 600
-    e2e_wait_for 5 "the largest editor" editor_is 1941 810
+    e2e_drag_resizer 1400 600
+    e2e_wait_for 5 "the largest editor" e2e_editor_is 1941 810
     e2e_ok "the corner resizer stops at the largest size, 1941 x 810"
 
     # At the largest size the panel is drawn one to one: its plain artwork shows pixel for pixel.
@@ -210,7 +194,7 @@ scenario_resize() {
     e2e_expect "at full size the skin's artwork is shown unscaled" \
         e2e_same_image "$E2E_WORK/strip-full-size.png" "$E2E_WORK/strip-artwork.png"
 
-    drag_resizer -400 -100
+    e2e_drag_resizer -400 -100
     e2e_wait_for 5 "a smaller editor" eval 'e2e_editor_geometry && [ "$EDITOR_W" -lt 1941 ] && [ "$EDITOR_W" -gt 776 ]'
     e2e_editor_geometry
     e2e_expect "the editor keeps the panel's aspect ratio (${EDITOR_W} x ${EDITOR_H})" \
