@@ -26,7 +26,7 @@ e2e_prepare_home
 e2e_start_program
 
 e2e_drag_resizer 1400 600
-e2e_wait_for 5 "the editor at full size" e2e_editor_is 1941 810
+e2e_wait_for 10 "the editor at full size" e2e_editor_is 1941 810
 
 # The whole editor, and an open menu where it reaches beyond the editor; the file carries no dates.
 shoot() {
@@ -46,7 +46,7 @@ shoot() {
 choose_skin() {
     e2e_click "$(awk -v i="$1" 'BEGIN { print 1700 + 30 * i }')" 738
     e2e_park_mouse
-    e2e_wait_for 5 "the $2 skin" e2e_setting_is chosenSkin "$2"
+    e2e_wait_for 10 "the $2 skin" e2e_setting_is chosenSkin "$2"
     e2e_wait_for 10 "a steady panel" e2e_panel_painted
 }
 
@@ -58,18 +58,18 @@ done
 choose_skin 0 black
 
 e2e_click 440 738
-e2e_wait_for 5 "the preset menu" e2e_find_menu
+e2e_wait_for 10 "the preset menu" e2e_find_menu
 sleep 0.3
 shoot preset-menu
 xdotool key Escape
-e2e_wait_for 5 "the menu to close" e2e_no_menu
+e2e_wait_for 10 "the menu to close" e2e_no_menu
 
 e2e_click 970 738
-e2e_wait_for 5 "the header menu" e2e_find_menu
+e2e_wait_for 10 "the header menu" e2e_find_menu
 sleep 0.3
 shoot header-menu
 e2e_choose_menu_item 1
-e2e_wait_for 5 "the menu to close" e2e_no_menu
+e2e_wait_for 10 "the menu to close" e2e_no_menu
 e2e_park_mouse
 sleep 0.3
 shoot about

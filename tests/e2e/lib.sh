@@ -305,7 +305,7 @@ e2e_no_menu() { ! e2e_find_menu; }
 # (0xff6a1a1f) in a column near the menu's right edge, where no text is drawn.
 e2e_choose_menu_item() {
     local steps=$1 i X Y WIDTH HEIGHT SCREEN WINDOW rows top bottom
-    e2e_wait_for 5 "a popup menu" e2e_find_menu
+    e2e_wait_for 10 "a popup menu" e2e_find_menu
     for ((i = 0; i < steps; i++)); do
         xdotool key Down
         sleep 0.1
