@@ -83,6 +83,9 @@ TEST_F (EditorSoakTest, OpensAndClosesTheEditorAThousandTimesWhileHostThreadsAut
     auto& host = *processor;
     std::atomic<int> unreadableStates { 0 };
 
+    // The first editor of a process decodes the skins, once; the probe watches the ones after it.
+    std::unique_ptr<juce::AudioProcessorEditor> (host.createEditorIfNeeded()).reset();
+
     MessageThreadGapProbe probe;
     int editorsOpened = 0;
 
