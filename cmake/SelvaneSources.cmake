@@ -5,6 +5,10 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/Utf8Validation.h
+    source/processor/Utf8Validation.cpp
+    source/processor/StateXml.h
+    source/processor/StateXml.cpp
     source/dsp/FilterStates.h
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp

@@ -2,7 +2,8 @@
 //
 // Each input starts from the same non-default state. The run fails (abort, which libFuzzer
 // reports with the input) when:
-// - a blob that does not hold a "PARAMS" tree changes the saved state in any way;
+// - a blob that does not hold a "PARAMS" tree (as readStateXml reads it, which turns away what
+//   JUCE's parser mishandles) changes the saved state in any way;
 // - after any blob, a parameter lies outside its range or is not a number, or the program index
 //   leaves the preset table;
 // - after any blob, a block of noise comes out with a non-finite sample.
@@ -15,9 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "processor/PluginProcessor.h"
+#include "processor/StateXml.h"
 
 namespace
 {
@@ -32,6 +35,12 @@ juce::MemoryBlock saveState (MarnelAudioProcessor& processor)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+// MemoryBlock's own comparison hands memcmp null pointers when both blocks are empty.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 void setParameter (MarnelAudioProcessor& processor, const char* id, float value)
@@ -122,13 +131,12 @@ struct Harness
         processor.setStateInformation (startingState.getData(), (int) startingState.getSize());
         const auto before = saveState (processor);
 
-        const auto sizeInBytes = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
-        processor.setStateInformation (data, sizeInBytes);
+        processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-        const auto usable = xml != nullptr && xml->hasTagName (processor.parameters.state.getType());
+        const auto xml = readStateXml (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        const auto usable = xml != nullptr && xml->hasTagName ("PARAMS");
 
-        if (! usable && saveState (processor) != before)
+        if (! usable && ! sameBytes (saveState (processor), before))
             fail ("a blob without a PARAMS tree changed the state");
 
         checkParametersAndProgram();

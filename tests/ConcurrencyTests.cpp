@@ -28,16 +28,15 @@ struct Fingerprint
     }
 };
 
-/** One host's life with one instance: preparation at its own rate, then blocks mixed with state
-    saves and restores, program changes, automation and a late re-preparation. The same seed
-    always makes the same calls, so the fingerprint depends on nothing but the instance itself. */
-juce::uint64 runInstanceScript (int seed, std::atomic<int>* startLine = nullptr, int numInstances = 0)
+/** One host's life with one instance, after its construction on the message thread: preparation
+    at its own rate, then blocks mixed with state saves and restores, program changes, automation
+    and a late re-preparation. The same seed always makes the same calls, so the fingerprint
+    depends on nothing but the instance itself. */
+juce::uint64 runInstanceScript (MarnelAudioProcessor& processor, int seed, std::atomic<int>* startLine = nullptr, int numInstances = 0)
 {
     const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
     juce::Random random (seed);
     Fingerprint fingerprint;
-
-    MarnelAudioProcessor processor;
     setLayout (processor, seed % 3 == 0 ? 1 : 2, 2);
 
     // Several instances reach their first preparation together.
@@ -103,17 +102,21 @@ TEST (Concurrency, instancesOnSeveralThreadsWorkAsIfEachWereAlone)
     juce::uint64 together[numInstances] {};
 
     {
+        MarnelAudioProcessor processors[numInstances];
         std::vector<std::thread> threads;
 
         for (int i = 0; i < numInstances; ++i)
-            threads.emplace_back ([&, i] { together[i] = runInstanceScript (i + 1, &startLine, numInstances); });
+            threads.emplace_back ([&, i] { together[i] = runInstanceScript (processors[i], i + 1, &startLine, numInstances); });
 
         for (auto& thread : threads)
             thread.join();
     }
 
     for (int i = 0; i < numInstances; ++i)
-        EXPECT_EQ (together[i], runInstanceScript (i + 1)) << "instance " << i + 1 << " was changed by its neighbours";
+    {
+        MarnelAudioProcessor alone;
+        EXPECT_EQ (together[i], runInstanceScript (alone, i + 1)) << "instance " << i + 1 << " was changed by its neighbours";
+    }
 
     EXPECT_NE (together[0], together[1]) << "the instances must do different things for the comparison to mean anything";
 }
