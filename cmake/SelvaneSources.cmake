@@ -5,12 +5,46 @@ set(SELVANE_SOURCES
     source/processor/Parameters.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
+    source/processor/FactoryPresets.h
+    source/processor/FactoryPresets.cpp
+    source/processor/ProcessorState.cpp
+    source/processor/ProcessorSends.cpp
+    source/dsp/DeEsser.h
+    source/dsp/DeEsser.cpp
     source/processor/Utf8Validation.h
     source/processor/Utf8Validation.cpp
     source/processor/StateXml.h
     source/processor/StateXml.cpp
     source/dsp/FilterStates.h
+    source/dsp/PlateReverb.h
+    source/dsp/PlateReverb.cpp
     source/dsp/TubeModels.h
     source/dsp/TubeModels.cpp
+    source/ui/DrawingHelpers.h
+    source/ui/DrawingHelpers.cpp
+    source/ui/AmpLookAndFeel.h
+    source/ui/AmpLookAndFeel.cpp
+    source/ui/ImageKnob.h
+    source/ui/ImageKnob.cpp
+    source/ui/LedButton.h
+    source/ui/LedButton.cpp
+    source/ui/ImageToggle.h
+    source/ui/ImageToggle.cpp
+    source/ui/PlateButton.h
+    source/ui/PlateButton.cpp
+    source/ui/VuMeter.h
+    source/ui/VuMeter.cpp
+    source/ui/LedMeter.h
+    source/ui/LedMeter.cpp
+    source/ui/TubeWindow.h
+    source/ui/TubeWindow.cpp
+    source/ui/SettingsFile.h
+    source/ui/SettingsFile.cpp
+    source/ui/UpdateChecker.h
+    source/ui/UpdateChecker.cpp
+    source/dsp/TubeTables.h
+    source/dsp/TubeTables.cpp
+    source/dsp/TubeCompressor.h
+    source/dsp/TubeCompressor.cpp
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

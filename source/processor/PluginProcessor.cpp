@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
+
 #include <cmath>
 
 namespace
@@ -69,14 +71,40 @@ juce::AudioProcessorEditor* MarnelAudioProcessor::createEditor()
 
 bool MarnelAudioProcessor::hasEditor() const { return true; }
 
-int MarnelAudioProcessor::getNumPrograms() { return 1; }
-int MarnelAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
-void MarnelAudioProcessor::setCurrentProgram (int) {}
-const juce::String MarnelAudioProcessor::getProgramName (int) { return {}; }
-void MarnelAudioProcessor::changeProgramName (int, const juce::String&) {}
+int MarnelAudioProcessor::getNumPrograms()
+{
+    return static_cast<int> (getFactoryPresets().size());
+}
 
-void MarnelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void MarnelAudioProcessor::setStateInformation (const void*, int) {}
+int MarnelAudioProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void MarnelAudioProcessor::setCurrentProgram (int index)
+{
+    const auto* preset = findFactoryPreset (index);
+
+    if (preset == nullptr)
+        return;
+
+    loadingState.exchange (true);
+    applyPreset (parameters, *preset);
+    loadingState.exchange (false);
+    currentProgram.exchange (index);
+    presetModified.exchange (false);
+}
+
+const juce::String MarnelAudioProcessor::getProgramName (int index)
+{
+    const auto* preset = findFactoryPreset (index);
+    return preset != nullptr ? juce::String (preset->name) : juce::String();
+}
+
+void MarnelAudioProcessor::changeProgramName (int, const juce::String&)
+{
+    // Factory program names are fixed.
+}
 
 bool MarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -121,6 +149,20 @@ void MarnelAudioProcessor::accumulateMinimum (std::atomic<float>& meter, float v
     }
 }
 
+CompressorSettings MarnelAudioProcessor::makeCompressorSettings() const
+{
+    CompressorSettings settings;
+    settings.thresholdDb = compThresholdValue->load();
+    settings.ratio = compRatioValue->load();
+    settings.attackMs = compAttackValue->load();
+    settings.releaseMs = compReleaseValue->load();
+    settings.driveDb = compDriveValue->load();
+    settings.makeupDb = compMakeupValue->load();
+    settings.enabled = compOnValue->load() > 0.5f;
+    settings.tubeIndex = juce::roundToInt (tubeTypeValue->load());
+    return settings;
+}
+
 void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -128,10 +170,19 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate = newSampleRate;
     maxBlockSize.exchange (preparedBlockSize);
 
-    // Seam: de-esser preparation.
-    // Seam: tube compressor preparation and the latency it reports.
-    // Seam: echo line preparation.
-    // Seam: reverb send preparation.
+    deEsser.prepare (sampleRate);
+    tubeCompressor.prepare (sampleRate, preparedBlockSize, makeCompressorSettings());
+    setLatencySamples (juce::roundToInt (tubeCompressor.getLatencyInSamples()));
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), maxProcessedChannels };
+    echoLine.prepare (spec);
+    echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
+    echoToneState = { 0.0f, 0.0f };
+    preDelayLine.prepare (spec);
+    preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (sampleRate * 0.2)) + 2);
+    lowCutFilter.prepare (spec);
+    lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    plateReverb.prepare (sampleRate);
+    reverbScratch.setSize (maxProcessedChannels, preparedBlockSize);
 
     echoDelaySmoother.reset (sampleRate, echoDelayRampSeconds);
     echoFeedbackSmoother.reset (sampleRate, rampSeconds);
@@ -187,10 +238,35 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-sanitiseLimit, sanitiseLimit, samples[i]) : 0.0f;
     }
 
-    // Seam: de-esser slot.
-    // Seam: tube compressor slot and its meters.
-    // Seam: echo slot.
-    // Seam: reverb slot.
+    deEsser.setFrequency (deessFreqValue->load());
+    deEsser.setAmount (deessAmountValue->load());
+    deEsser.setEnabled (deessOnValue->load() > 0.5f);
+    deEsser.process (buffer, numChannels);
+
+    tubeCompressor.setParameters (makeCompressorSettings());
+    tubeCompressor.blockMinGainDb = 0.0f;
+    tubeCompressor.blockMaxTubeLevel = 0.0f;
+
+    if (const auto chunkSize = tubeCompressor.workBuffer.getNumSamples(); tubeCompressor.currentTable != nullptr && chunkSize > 0)
+    {
+        // Pieces of at most the prepared size, as buffers that refer to the host's channels.
+        std::array<float*, maxProcessedChannels> channels {};
+
+        for (auto start = 0; start < numSamples; start += chunkSize)
+        {
+            for (auto channel = 0; channel < numChannels; ++channel)
+                channels[static_cast<size_t> (channel)] = buffer.getWritePointer (channel, start);
+
+            juce::AudioBuffer<float> piece (channels.data(), numChannels, juce::jmin (numSamples - start, chunkSize));
+            tubeCompressor.process (piece, numChannels);
+        }
+    }
+
+    accumulateMinimum (gainReductionDb, tubeCompressor.blockMinGainDb);
+    accumulateMaximum (tubeLevel, tubeCompressor.blockMaxTubeLevel);
+
+    processEcho (buffer, numChannels);
+    processReverb (buffer, numChannels);
 
     outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue->load()));
     outputGainSmoother.applyGain (buffer, numSamples);

@@ -6,7 +6,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/DeEsser.h"
+#include "dsp/PlateReverb.h"
 #include "Parameters.h"
+#include "dsp/TubeCompressor.h"
 
 /** Selvane's audio processor: the parameters, the chain of stages, the presets, the state and
     the meters that the editor reads. */
@@ -42,6 +45,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The editor's skin choice, kept in the state tree so it travels with the project. The editor
+        goes through these rather than the tree, so a save on a host thread never copies the tree
+        while the choice is being changed. Empty when no skin has been chosen. */
+    void setSkinChoice (const juce::String& skinName);
+    juce::String getSkinChoice() const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -55,20 +64,27 @@ public:
     double sampleRate = 44100.0;
     std::atomic<bool> isPrepared { false };
 
-    // Seam: de-esser stage member.
-    // Seam: tube compressor stage member.
+    DeEsser deEsser;
+    TubeCompressor tubeCompressor;
 
     // Echo.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
     std::array<float, 2> echoToneState { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> echoDelaySmoother, echoFeedbackSmoother, echoWetSmoother;
 
+    /** The echo stage, in place on the first numChannels (1 or 2) channels. */
+    void processEcho (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
     // Reverb send around the plate.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> preDelayLine { 0 };
     juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
-    // Seam: plate reverb core member.
+    PlateReverb plateReverb;
     juce::AudioBuffer<float> reverbScratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reverbWetSmoother;
+
+    /** Pre-delay and low cut into the plate, then the wet/dry mix; in place on the first
+        numChannels (1 or 2) channels. */
+    void processReverb (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
 
@@ -111,7 +127,14 @@ public:
     static void accumulateMaximum (std::atomic<float>& meter, float value) noexcept;
     static void accumulateMinimum (std::atomic<float>& meter, float value) noexcept;
 
+    /** The compressor's settings from the cached raw parameter values. */
+    CompressorSettings makeCompressorSettings() const;
+
 private:
+    /** Taken around every copy, replacement and skin change of the state tree: the value-tree
+        state's own lock is private to it, and never guards the editor's writes. */
+    juce::CriticalSection stateTreeLock;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** 0 dB is unity, -100 dB or less is silence. */

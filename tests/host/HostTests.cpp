@@ -108,6 +108,7 @@ TEST (HostView, processesABlockIntoFiniteSoundWithTheReportedTail)
 
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 10.0);
+    EXPECT_EQ (plugin->getLatencySamples(), 3) << "the tube stage's oversampler, rounded";
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -133,4 +134,100 @@ TEST (HostView, processesABlockIntoFiniteSoundWithTheReportedTail)
 
     EXPECT_GT (energy, 0.0f);
     plugin->releaseResources();
+}
+
+namespace
+{
+const char* const programNames[] { "Default",      "Pop Vocal",     "Rock Vocal", "Ballad",       "Soul Glue",
+                                   "Rap / Hip-Hop", "Podcast",       "Voice-Over", "Hot Tube",     "Vintage Radio",
+                                   "Slapback 50s",  "Dub Echo",      "Huge Plate" };
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+juce::String textOf (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    auto* parameter = findParameter (plugin, name);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : "<missing " + name + ">";
+}
+} // namespace
+
+TEST (HostView, listsTheThirteenProgramsBehindTheWrappersProgramParameter)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getNumPrograms(), 13);
+
+    for (auto index = 0; index < 13; ++index)
+        EXPECT_EQ (plugin->getProgramName (index), programNames[index]) << index;
+
+    auto* program = findParameter (*plugin, "Program");
+    ASSERT_NE (program, nullptr);
+    EXPECT_EQ (program->getNumSteps(), 13);
+    EXPECT_EQ (program->getCurrentValueAsText(), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
+TEST (HostView, aProgramChangeFromTheHostAppliesThePreset)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setCurrentProgram (3);
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+    EXPECT_EQ (textOf (*plugin, "Program"), "Ballad");
+    EXPECT_EQ (textOf (*plugin, "Ping-Pong"), "On");
+    EXPECT_EQ (textOf (*plugin, "Delay Time"), "500 ms");
+    EXPECT_EQ (textOf (*plugin, "Comp Makeup"), "3.2 dB");
+
+    plugin->setCurrentProgram (6);
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 6);
+    EXPECT_EQ (textOf (*plugin, "Echo On"), "Off");
+    EXPECT_EQ (textOf (*plugin, "Ping-Pong"), "Off");
+    EXPECT_EQ (textOf (*plugin, "Delay Time"), "350 ms");
+}
+
+TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setCurrentProgram (5);
+    auto* amount = findParameter (*plugin, "De-Ess Amount");
+    auto* meterMode = findParameter (*plugin, "Meter Mode");
+    ASSERT_NE (amount, nullptr);
+    ASSERT_NE (meterMode, nullptr);
+    amount->setValueNotifyingHost (0.77f);
+    meterMode->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setCurrentProgram (9);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (fresh->getCurrentProgram(), 5);
+    EXPECT_EQ (textOf (*fresh, "Program"), "Rap / Hip-Hop");
+    EXPECT_EQ (textOf (*fresh, "De-Ess Amount"), "77 %");
+    EXPECT_EQ (textOf (*fresh, "Meter Mode"), "Gain Reduction");
+    EXPECT_EQ (textOf (*fresh, "Tube"), textOf (*plugin, "Tube"));
+
+    for (auto index = 0; index < 26; ++index)
+        EXPECT_NEAR (fresh->getParameters()[index]->getValue(), plugin->getParameters()[index]->getValue(), 1.0e-6f) << index;
+
+    juce::MemoryBlock again;
+    fresh->getStateInformation (again);
+    EXPECT_EQ (again, state) << "the fresh instance saves the very same bytes";
 }

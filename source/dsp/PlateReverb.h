@@ -1,0 +1,83 @@
+#pragma once
+
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+/** A circular delay memory whose size is a power of two, so every index is a bitwise and. */
+struct ReverbDelayLine
+{
+    std::vector<float> buffer;
+    int mask = 0;
+    int writeIndex = 0;
+    int length = 1;
+    float modulationMargin = 0.0f;   // extra room for the modulated allpasses' excursion
+
+    /** Allocates the smallest power of two of at least minimumSize + 4 samples, zeroed. */
+    void setSize (int minimumSize);
+
+    /** Before the next write: the sample that will then be offset samples old. After a write:
+        the sample written offset - 1 samples before the newest. */
+    float read (int offset) const noexcept { return buffer[(size_t) ((writeIndex + 1 - offset) & mask)]; }
+
+    void write (float sample) noexcept
+    {
+        writeIndex = (writeIndex + 1) & mask;
+        buffer[(size_t) writeIndex] = sample;
+    }
+
+    float allpass (float x, float coefficient) noexcept;
+    float modulatedAllpass (float x, float modulation) noexcept;
+    float delay (float x) noexcept;
+};
+
+/** One signed output tap into a tank element. */
+struct ReverbTap
+{
+    const ReverbDelayLine* line = nullptr;
+    int offset = 1;
+    int sign = 1;
+};
+
+/** Figure-of-eight plate: input band limit and diffusers feeding a tank of two cross-coupled
+    halves, read out through seven taps per side. Lengths are given at 29761 Hz and scaled. */
+class PlateReverb
+{
+public:
+    PlateReverb() = default;
+
+    /** Rebuilds every length, tap and buffer for the rate and clears all state. */
+    void prepare (double newSampleRate);
+
+    /** Size, damping and width as fractions; each is clamped to 0 ... 1. */
+    void setParameters (float size, float dampingAmount, float stereoWidth) noexcept;
+
+    /** The right input and output may be null (mono); inputs and outputs may share memory. */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+
+    double sampleRate = 44100.0;
+    float decayDiffusion2 = 0.5f;
+    float decay = 0.5f;
+    float damping = 0.0005f;
+    float width = 1.0f;
+
+    ReverbDelayLine inputDiffusers[4];
+    ReverbDelayLine leftModulatedAllpass, rightModulatedAllpass;
+    ReverbDelayLine leftAllpass, rightAllpass;
+    ReverbDelayLine leftDelay1, leftDelay2, rightDelay1, rightDelay2;
+
+    std::vector<ReverbTap> leftTaps, rightTaps;
+
+    float bandwidthState = 0.0f;
+    float leftDampState = 0.0f;
+    float rightDampState = 0.0f;
+    float leftTankOut = 0.0f;
+    float rightTankOut = 0.0f;
+    float excursion = 16.0f;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+
+private:
+    // The taps point into this object's own lines.
+    JUCE_DECLARE_NON_COPYABLE (PlateReverb)
+};

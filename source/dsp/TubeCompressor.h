@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "FilterStates.h"
+#include "TubeTables.h"
+
+/** The compressor's settings, as the processor reads them once per block. */
+struct CompressorSettings
+{
+    float thresholdDb = -18.0f;
+    float ratio = 4.0f;
+    float attackMs = 10.0f;
+    float releaseMs = 150.0f;
+    float driveDb = 6.0f;
+    float makeupDb = 0.0f;
+    bool enabled = true;
+    int tubeIndex = 0;
+};
+
+/** Feed-forward peak compressor whose gain feeds a simulated tube stage at twice the rate:
+    pass A (base rate) side chain and gain, pass B (2x) Miller pole, tube curve, low-band
+    saturation and output low-pass, pass C (base rate) DC blocker, makeup and the on/off mix
+    with the input, which is delayed by the reported latency so that the stage's timing is the
+    same whether it is on or off. */
+class TubeCompressor
+{
+public:
+    TubeCompressor();
+
+    /** Resets and sizes everything for a rate and a largest block; call before `process`. */
+    void prepare (double newSampleRate, int maximumBlockSize, const CompressorSettings& settings);
+
+    /** Gain-computer constants, smoother targets, and the tube table when its index changed. */
+    void setParameters (const CompressorSettings& settings);
+
+    /** Processes every sample of the buffer in place, for 1 or 2 channels. The buffer must hold
+        no more samples than the block size given to `prepare`. */
+    void process (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
+    /** The oversampler's latency in base-rate samples (3.137 for its one 2x stage). */
+    float getLatencyInSamples() const noexcept;
+
+    /** The static gain change in dB of the soft-knee (8 dB) gain computer for a side-chain level. */
+    static float computeGainTarget (float levelDb, float thresholdDb, float ratio) noexcept;
+
+    /** The curve of a table at a grid drive relative to the bias, linearly interpolated; 0 for a
+        drive that is not finite. */
+    static float lookUp (const TubeTable& table, float gridDrive) noexcept;
+
+    // The state, in the order the stage's Part lists it; public so that tests can look inside.
+    double sampleRate = 44100.0;
+    float thresholdDb = -18.0f;
+    float ratio = 4.0f;
+    float attackCoeff = 0.0f;
+    float releaseMs = 150.0f;
+    float gainDb = 0.0f;
+    float releaseMemory = 0.0f;
+    float releaseMemoryCoeff = 0.999f;
+    float dcCoeff = 0.999f;
+    std::array<float, 2> dcLastInput { 0.0f, 0.0f };
+    std::array<float, 2> dcLastOutput { 0.0f, 0.0f };
+    std::array<SvfState, 2> detectorFilters {};
+    std::array<OnePoleState, 2> millerFilters {};
+    std::array<OnePoleState, 2> lowBandFilters {};
+    std::array<SvfState, 2> outputFilters {};
+    juce::dsp::Oversampling<float> oversampler;
+    juce::AudioBuffer<float> workBuffer;
+    const TubeTable* currentTable = nullptr;
+    const TubeTable* previousTable = nullptr;
+    int currentTubeIndex = -1;
+    float crossfade = 1.0f;
+    float crossfadeStep = 0.001f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupSmoother;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> onSmoother;
+    float blockMinGainDb = 0.0f;
+    float blockMaxTubeLevel = 0.0f;
+
+    // The dry side of the on/off mix, delayed by the reported (rounded) latency, per channel.
+    static constexpr int maxDryDelaySamples = 8;
+    int dryDelaySamples = 0;
+    std::array<std::array<float, maxDryDelaySamples>, 2> dryDelayLines {};
+    std::array<int, 2> dryDelayPositions { 0, 0 };
+
+private:
+    float delayDry (int channel, float input) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeCompressor)
+};

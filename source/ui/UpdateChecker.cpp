@@ -1,0 +1,249 @@
+#include "UpdateChecker.h"
+
+#include "SettingsFile.h"
+
+namespace
+{
+constexpr int requestTimeoutMs = 6000;
+constexpr int maxRedirects = 3;
+constexpr int threadStopTimeoutMs = 4000;
+
+// The reply is a few dozen bytes of JSON; anything far larger is not a reply of ours, and is not
+// worth holding in memory.
+constexpr size_t maxReplyBytes = 64 * 1024;
+
+/** A download page is kept only when it is on the maker's host over HTTPS. It also may hold only
+    characters that a URL allows, less '$': on Linux the page is handed to the desktop's opener
+    through a shell, inside double quotes, where '$', '`', '"' and '\' would be expanded. */
+bool isAcceptedDownloadPage (const juce::String& page)
+{
+    static const juce::String urlCharacters { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                              "-._~:/?#[]@!&'()*+,;=%" };
+
+    return page.startsWith ("https://" + juce::String (selvane::websiteHost) + "/")
+        && page.containsOnly (urlCharacters);
+}
+
+/** The reply's "version" as text: a JSON string as it is, a number as its digits. Anything else
+    (an object, an array, a bool) is no version. */
+juce::String getVersionText (const juce::var& reply)
+{
+    const auto version = reply.getProperty ("version", {});
+
+    if (version.isString() || version.isInt() || version.isInt64() || version.isDouble())
+        return version.toString();
+
+    return {};
+}
+
+/** The whole body, or nothing when the transfer broke off or the body is too large. */
+juce::String readReplyBody (juce::WebInputStream& stream)
+{
+    juce::MemoryOutputStream body;
+    body.writeFromInputStream (stream, static_cast<juce::int64> (maxReplyBytes) + 1);
+
+    if (stream.isError() || body.getDataSize() > maxReplyBytes)
+        return {};
+
+    return body.toString();
+}
+} // namespace
+
+//==============================================================================
+UpdateChecker::UpdateChecker (UpdateEndpoint endpointToAsk)
+    : juce::Thread ("Selvane update check"),
+      endpoint (std::move (endpointToAsk))
+{
+    const auto settings = readUpdateSettings (getDefaultDownloadPage());
+
+    autoCheck = settings.autoCheck;
+    lastCheckMs = settings.lastCheckMs;
+    latestVersion = settings.latestVersion;
+
+    // The stored page is opened as it is, so it must pass the same test as a fresh reply's.
+    downloadUrl = isAcceptedDownloadPage (settings.downloadUrl) ? settings.downloadUrl
+                                                                : getDefaultDownloadPage();
+
+    // Nobody listens yet, so no change message: a newer version found earlier shows at once.
+    if (isNewerVersion (latestVersion, selvane::versionString))
+        status = UpdateStatus::updateAvailable;
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock lock (streamLock);
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    stopThread (threadStopTimeoutMs);
+}
+
+void UpdateChecker::startCheck()
+{
+    if (isThreadRunning())
+        return;
+
+    setStatus (UpdateStatus::checking);
+
+    if (! startThread (juce::Thread::Priority::low))
+        setStatus (UpdateStatus::failed);
+}
+
+UpdateStatus UpdateChecker::getStatus() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return status;
+}
+
+juce::String UpdateChecker::getLatestVersion() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return latestVersion;
+}
+
+juce::String UpdateChecker::getDownloadUrl() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return downloadUrl;
+}
+
+void UpdateChecker::setFormatName (const juce::String& newFormatName)
+{
+    const juce::ScopedLock lock (stateLock);
+    formatName = newFormatName;
+}
+
+void UpdateChecker::setStatus (UpdateStatus newStatus)
+{
+    {
+        const juce::ScopedLock lock (stateLock);
+        status = newStatus;
+    }
+
+    sendChangeMessage();
+}
+
+juce::URL UpdateChecker::getRequestUrl (const juce::String& format) const
+{
+    const auto port = endpoint.port > 0 ? ":" + juce::String (endpoint.port) : juce::String();
+
+    return juce::URL (endpoint.scheme + "://" + endpoint.host + port + "/api/selvane/latest")
+        .withParameter ("v", selvane::versionString)
+        .withParameter ("f", format);
+}
+
+void UpdateChecker::run()
+{
+    const auto format = [this]
+    {
+        const juce::ScopedLock lock (stateLock);
+        return formatName;
+    }();
+
+    juce::WebInputStream stream (getRequestUrl (format), false);
+    stream.withConnectionTimeout (requestTimeoutMs)
+        .withNumRedirectsToFollow (maxRedirects);
+
+    {
+        const juce::ScopedLock lock (streamLock);
+
+        // The destructor may have looked for a stream to cancel before this one was published.
+        if (threadShouldExit())
+            return;
+
+        activeStream = &stream;
+    }
+
+    const auto body = (stream.connect (nullptr) && stream.getStatusCode() == 200) ? readReplyBody (stream)
+                                                                                   : juce::String();
+
+    {
+        const juce::ScopedLock lock (streamLock);
+        activeStream = nullptr;
+    }
+
+    if (threadShouldExit())
+        return;
+
+    const auto reply = juce::JSON::parse (body);
+    const auto version = getVersionText (reply);
+    auto page = reply.getProperty ("url", {}).toString();
+
+    if (version.isEmpty())
+    {
+        setStatus (UpdateStatus::failed);
+        return;
+    }
+
+    if (! isAcceptedDownloadPage (page))
+        page = getDefaultDownloadPage();
+
+    lastCheckMs = juce::Time::currentTimeMillis();
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        latestVersion = version;
+        downloadUrl = page;
+    }
+
+    writeSettingsFile ({ { SettingsKeys::updateLastCheck, juce::String (lastCheckMs.load()) },
+                         { SettingsKeys::updateLatestVersion, version },
+                         { SettingsKeys::updateUrl, page } });
+
+    setStatus (isNewerVersion (version, selvane::versionString) ? UpdateStatus::updateAvailable
+                                                                : UpdateStatus::upToDate);
+}
+
+//==============================================================================
+std::shared_ptr<UpdateChecker> getSharedUpdateChecker()
+{
+    static juce::SpinLock holderLock;
+    static std::weak_ptr<UpdateChecker> holder;
+
+    const juce::SpinLock::ScopedLockType lock (holderLock);
+
+    if (auto checker = holder.lock())
+        return checker;
+
+    auto checker = std::make_shared<UpdateChecker>();
+    holder = checker;
+    return checker;
+}
+
+juce::String getDefaultDownloadPage()
+{
+    return "https://" + juce::String (selvane::websiteHost) + "/selvane/#download";
+}
+
+std::array<int, 3> parseVersion (const juce::String& versionText)
+{
+    juce::StringArray pieces;
+    pieces.addTokens (versionText.trim(), ".", "");
+
+    std::array<int, 3> parts {};
+
+    for (int i = 0; i < juce::jmin (3, pieces.size()); ++i)
+        parts[static_cast<size_t> (i)] = pieces[i].getIntValue();
+
+    return parts;
+}
+
+bool isNewerVersion (const juce::String& candidate, const juce::String& current)
+{
+    if (candidate.isEmpty())
+        return false;
+
+    const auto candidateParts = parseVersion (candidate);
+    const auto currentParts = parseVersion (current);
+
+    for (size_t i = 0; i < candidateParts.size(); ++i)
+        if (candidateParts[i] != currentParts[i])
+            return candidateParts[i] > currentParts[i];
+
+    return false;
+}

@@ -1,0 +1,633 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FreshSettingsFile.h"
+#include "MessagePump.h"
+#include "ui/UpdateChecker.h"
+
+/** Names the status in failure messages. */
+static void PrintTo (UpdateStatus status, std::ostream* stream)
+{
+    static const char* const names[] { "idle", "checking", "upToDate", "updateAvailable", "failed" };
+    *stream << names[static_cast<int> (status)];
+}
+
+namespace
+{
+const juce::String hostPrefix = "https://" + juce::String (selvane::websiteHost) + "/";
+
+/** A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port. Each connection carries one
+    request; the handler decides the reply from the request target, or one reply serves all. */
+class LoopbackHttpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        juce::String body;
+        juce::String location;
+        bool silent = false; // accept the request and never answer it
+        int delayMs = 0;
+
+        static Reply answer (int status, const juce::String& body, int delayMs = 0)
+        {
+            Reply reply;
+            reply.status = status;
+            reply.body = body;
+            reply.delayMs = delayMs;
+            return reply;
+        }
+
+        static Reply redirect (const juce::String& location)
+        {
+            Reply reply;
+            reply.status = 302;
+            reply.location = location;
+            return reply;
+        }
+
+        static Reply never()
+        {
+            Reply reply;
+            reply.silent = true;
+            return reply;
+        }
+    };
+
+    using Handler = std::function<Reply (const juce::String& target)>;
+
+    explicit LoopbackHttpServer (Handler handlerToUse)
+        : handler (std::move (handlerToUse))
+    {
+        listening = listener.createListener (0, "127.0.0.1");
+        serverThread = std::thread ([this] { serve(); });
+    }
+
+    explicit LoopbackHttpServer (const Reply& fixedReply)
+        : LoopbackHttpServer ([this] (const juce::String&)
+                              {
+                                  const std::lock_guard<std::mutex> lock (replyLock);
+                                  return replyToEveryRequest;
+                              })
+    {
+        setReply (fixedReply);
+    }
+
+    void setReply (const Reply& newReply)
+    {
+        const std::lock_guard<std::mutex> lock (replyLock);
+        replyToEveryRequest = newReply;
+    }
+
+    ~LoopbackHttpServer()
+    {
+        stopping = true;
+        serverThread.join();
+    }
+
+    bool isListening() const { return listening; }
+
+    UpdateEndpoint getEndpoint() const { return { "http", "127.0.0.1", listener.getBoundPort() }; }
+
+    juce::StringArray getTargets() const
+    {
+        const std::lock_guard<std::mutex> lock (targetsLock);
+        return targets;
+    }
+
+private:
+    void serve()
+    {
+        std::vector<std::unique_ptr<juce::StreamingSocket>> unanswered;
+
+        while (! stopping)
+        {
+            if (! listening || listener.waitUntilReady (true, 20) != 1)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+            if (connection == nullptr)
+                continue;
+
+            const auto target = readRequestTarget (*connection);
+
+            {
+                const std::lock_guard<std::mutex> lock (targetsLock);
+                targets.add (target);
+            }
+
+            const auto reply = handler (target);
+
+            if (reply.silent)
+            {
+                unanswered.push_back (std::move (connection));
+                continue;
+            }
+
+            juce::Thread::sleep (reply.delayMs);
+            sendReply (*connection, reply);
+        }
+    }
+
+    static juce::String readRequestTarget (juce::StreamingSocket& connection)
+    {
+        juce::MemoryBlock request;
+        char buffer[1024];
+
+        while (! request.toString().contains ("\r\n\r\n") && request.getSize() < 16384)
+        {
+            if (connection.waitUntilReady (true, 2000) != 1)
+                break;
+
+            const auto numRead = connection.read (buffer, sizeof (buffer), false);
+
+            if (numRead <= 0)
+                break;
+
+            request.append (buffer, static_cast<size_t> (numRead));
+        }
+
+        // "GET /target HTTP/1.1"
+        return juce::StringArray::fromTokens (request.toString().upToFirstOccurrenceOf ("\r\n", false, false), " ", "")[1];
+    }
+
+    static void sendReply (juce::StreamingSocket& connection, const Reply& reply)
+    {
+        const auto body = reply.body.toStdString();
+        juce::String head;
+        head << "HTTP/1.1 " << reply.status << " " << (reply.status == 200 ? "OK" : "Other") << "\r\n"
+             << "Content-Type: application/json\r\n"
+             << "Content-Length: " << static_cast<int> (body.size()) << "\r\n"
+             << "Connection: close\r\n";
+
+        if (reply.location.isNotEmpty())
+            head << "Location: " << reply.location << "\r\n";
+
+        const auto message = head.toStdString() + "\r\n" + body;
+
+        // A client that gave up must not end the test process with SIGPIPE.
+        for (size_t sent = 0; sent < message.size();)
+        {
+            const auto numSent = ::send (connection.getRawSocketHandle(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+
+            if (numSent <= 0)
+                break;
+
+            sent += static_cast<size_t> (numSent);
+        }
+    }
+
+    Handler handler;
+    std::mutex replyLock;
+    Reply replyToEveryRequest;
+    juce::StreamingSocket listener;
+    bool listening = false;
+    std::atomic<bool> stopping { false };
+    mutable std::mutex targetsLock;
+    juce::StringArray targets;
+    std::thread serverThread;
+};
+
+/** Runs the message loop until condition holds, for at most timeoutMs; returns condition. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+
+    return condition();
+}
+
+/** A listener as a panel is one: records what each change message shows, and where it arrived. */
+class StatusRecorder final : public juce::ChangeListener
+{
+public:
+    explicit StatusRecorder (UpdateChecker& checkerToWatch)
+        : checker (checkerToWatch)
+    {
+        checker.addChangeListener (this);
+    }
+
+    ~StatusRecorder() override { checker.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        seen.push_back (checker.getStatus());
+    }
+
+    /** Runs the message loop until a change message shows a finished check, for at most timeoutMs. */
+    bool waitForResult (int timeoutMs = 15000)
+    {
+        return pumpMessagesUntil ([this] { return ! seen.empty() && seen.back() != UpdateStatus::checking; }, timeoutMs);
+    }
+
+    UpdateChecker& checker;
+    std::vector<UpdateStatus> seen;
+    bool allOnMessageThread = true;
+};
+
+juce::String versionReply (const juce::String& version, const juce::String& url = {})
+{
+    auto reply = "{\"version\": \"" + version + "\"";
+
+    if (url.isNotEmpty())
+        reply << ", \"url\": \"" << url << "\"";
+
+    return reply + "}";
+}
+
+/** A checker that asks the server, watched by one panel-like listener, after one finished check. */
+struct CheckedOnce
+{
+    explicit CheckedOnce (const LoopbackHttpServer& server)
+        : checker (server.getEndpoint()),
+          recorder (checker)
+    {
+        checker.startCheck();
+        finished = recorder.waitForResult();
+    }
+
+    UpdateChecker checker;
+    StatusRecorder recorder;
+    bool finished = false;
+};
+
+using UpdateCheckerTest = FreshSettingsFileTest;
+} // namespace
+
+//==============================================================================
+TEST (UpdateVersionTest, ParseVersionReadsTheFirstThreeNumbers)
+{
+    struct Case
+    {
+        const char* text;
+        std::array<int, 3> parts;
+    };
+
+    const Case cases[] {
+        { "1.1.3", { 1, 1, 3 } },
+        { "1.2", { 1, 2, 0 } },
+        { " 2.10.7.9 ", { 2, 10, 7 } },
+        { "1..2", { 1, 0, 2 } },
+        { "V1.2.0", { 0, 2, 0 } },
+        { "3.-4.x5", { 3, -4, 0 } },
+        { "1.2rc1.4", { 1, 2, 4 } },
+        { "", { 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseVersion (c.text), c.parts) << "\"" << c.text << "\"";
+}
+
+TEST (UpdateVersionTest, IsNewerVersionComparesPartByPart)
+{
+    struct Case
+    {
+        const char* candidate;
+        const char* current;
+        bool newer;
+    };
+
+    const Case cases[] {
+        { "1.2", "1.1.3", true },
+        { "1.1.3", "1.1.3", false },
+        { "1.1.3.9", "1.1.3", false },
+        { "2", "1.1.3", true },
+        { "V1.2.0", "1.1.3", false },
+        { " 1.1.4 ", "1.1.3", true },
+        { "", "1.1.3", false },
+        { "1.1.2", "1.1.3", false },
+        { "1.10", "1.9.9", true },
+        { "0.9.9", "1.0", false },
+        { "1", "", true },
+        { "0", "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isNewerVersion (c.candidate, c.current), c.newer) << "\"" << c.candidate << "\" against \"" << c.current << "\"";
+}
+
+TEST (UpdateVersionTest, TheDefaultDownloadPageIsOnTheMakersHostOverHttps)
+{
+    EXPECT_EQ (getDefaultDownloadPage(), hostPrefix + "selvane/#download");
+}
+
+//==============================================================================
+TEST_F (UpdateCheckerTest, ANewerVersionOnTheMakersHostBecomesAvailableAndIsStored)
+{
+    const auto page = hostPrefix + "selvane/download/1.2.0";
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0", page)));
+    ASSERT_TRUE (server.isListening());
+
+    UpdateChecker checker (server.getEndpoint());
+    StatusRecorder recorder (checker);
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::idle);
+
+    checker.setFormatName ("VST3");
+    const auto before = juce::Time::currentTimeMillis();
+    checker.startCheck();
+
+    // startCheck returns at once: the request runs on the update thread.
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::checking);
+    ASSERT_TRUE (recorder.waitForResult());
+    const auto after = juce::Time::currentTimeMillis();
+
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::updateAvailable);
+    EXPECT_EQ (recorder.seen.back(), UpdateStatus::updateAvailable);
+    EXPECT_TRUE (recorder.allOnMessageThread);
+    EXPECT_EQ (checker.getLatestVersion(), "1.2.0");
+    EXPECT_EQ (checker.getDownloadUrl(), page);
+    EXPECT_GE (checker.lastCheckMs.load(), before);
+    EXPECT_LE (checker.lastCheckMs.load(), after);
+    EXPECT_EQ (server.getTargets(), juce::StringArray ("/api/selvane/latest?v=1.1.3&f=VST3"));
+
+    const auto stored = readUpdateSettings ({});
+    EXPECT_EQ (stored.lastCheckMs, checker.lastCheckMs.load());
+    EXPECT_EQ (stored.latestVersion, "1.2.0");
+    EXPECT_EQ (stored.downloadUrl, page);
+}
+
+TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        UpdateStatus expected;
+        juce::String version; // empty: the check fails and nothing is stored
+        juce::String page;
+    };
+
+    const auto defaultPage = getDefaultDownloadPage();
+    const auto oversized = "{\"version\": \"1.2.0\", \"padding\": \"" + juce::String::repeatedString ("x", 70000) + "\"}";
+
+    const Case cases[] {
+        { "the running version without url", 200, versionReply ("1.1.3"), UpdateStatus::upToDate, "1.1.3", defaultPage },
+        { "an older version", 200, versionReply ("1.0.9", hostPrefix + "old"), UpdateStatus::upToDate, "1.0.9", hostPrefix + "old" },
+        { "a url on another host", 200, versionReply ("1.2.0", "https://downloads.example.com/selvane"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "the host name as part of another", 200, versionReply ("1.2.0", "https://" + juce::String (selvane::websiteHost) + ".example.net/"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "plain http on the host", 200, versionReply ("1.2.0", "http://" + juce::String (selvane::websiteHost) + "/selvane/"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "shell syntax in the url", 200, versionReply ("1.2.0", hostPrefix + "$(touch pwned)"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "a quote in the url", 200, versionReply ("1.2.0", hostPrefix + "a\\\" b"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "the version as a JSON number", 200, "{\"version\": 2}", UpdateStatus::updateAvailable, "2", defaultPage },
+        { "status 404 with a version", 404, versionReply ("9.9.9"), UpdateStatus::failed, {}, {} },
+        { "a body that is not JSON", 200, "<html>Selvane 9.9.9</html>", UpdateStatus::failed, {}, {} },
+        { "no version", 200, "{\"url\": \"" + hostPrefix + "x\"}", UpdateStatus::failed, {}, {} },
+        { "an empty version", 200, versionReply (""), UpdateStatus::failed, {}, {} },
+        { "the version as an object", 200, "{\"version\": {\"major\": 2}}", UpdateStatus::failed, {}, {} },
+        { "a JSON array", 200, "[\"1.2.0\"]", UpdateStatus::failed, {}, {} },
+        { "a body far larger than any reply", 200, oversized, UpdateStatus::failed, {}, {} },
+    };
+
+    LoopbackHttpServer server (LoopbackHttpServer::Reply {});
+    ASSERT_TRUE (server.isListening());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeSettingsFolder();
+
+        server.setReply (LoopbackHttpServer::Reply::answer (c.status, c.body));
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        const auto& checker = check.checker;
+
+        EXPECT_EQ (checker.getStatus(), c.expected);
+        // No format name was given: the request still carries "f", empty (JUCE leaves out the "=").
+        EXPECT_EQ (server.getTargets().strings.getLast(), "/api/selvane/latest?v=1.1.3&f");
+
+        if (c.version.isEmpty())
+        {
+            EXPECT_TRUE (checker.getLatestVersion().isEmpty());
+            EXPECT_EQ (checker.getDownloadUrl(), defaultPage);
+            EXPECT_EQ (checker.lastCheckMs.load(), 0);
+            EXPECT_FALSE (settingsFile.exists());
+        }
+        else
+        {
+            EXPECT_EQ (checker.getLatestVersion(), c.version);
+            EXPECT_EQ (checker.getDownloadUrl(), c.page);
+            EXPECT_GT (checker.lastCheckMs.load(), 0);
+
+            const auto stored = readUpdateSettings ({});
+            EXPECT_EQ (stored.lastCheckMs, checker.lastCheckMs.load());
+            EXPECT_EQ (stored.latestVersion, c.version);
+            EXPECT_EQ (stored.downloadUrl, c.page);
+        }
+    }
+}
+
+TEST_F (UpdateCheckerTest, FollowsThreeRedirectsButNotAFourth)
+{
+    for (const int hops : { 3, 4 })
+    {
+        SCOPED_TRACE (juce::String (hops) + " redirects");
+
+        // /api/... -> /hop1 -> /hop2 ... -> /hop<hops> answers with the version.
+        LoopbackHttpServer server ([hops] (const juce::String& target)
+                                   {
+                                       const auto hop = target.startsWith ("/hop") ? target.getTrailingIntValue() : 0;
+
+                                       if (hop < hops)
+                                           return LoopbackHttpServer::Reply::redirect ("/hop" + juce::String (hop + 1));
+
+                                       return LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"));
+                                   });
+        ASSERT_TRUE (server.isListening());
+
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        EXPECT_EQ (check.checker.getStatus(), hops <= 3 ? UpdateStatus::updateAvailable : UpdateStatus::failed);
+        EXPECT_EQ (server.getTargets().size(), 4); // the request and the redirects that were followed
+    }
+}
+
+TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)
+{
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::never());
+    ASSERT_TRUE (server.isListening());
+
+    UpdateChecker checker (server.getEndpoint());
+    StatusRecorder recorder (checker);
+    const auto started = juce::Time::getMillisecondCounter();
+    checker.startCheck();
+    ASSERT_TRUE (recorder.waitForResult (30000));
+
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::failed);
+    EXPECT_EQ (server.getTargets().size(), 1);
+    // The request waited for its timeout (6000 ms) rather than giving up early.
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_EQ (checker.lastCheckMs.load(), 0);
+    EXPECT_FALSE (settingsFile.exists());
+}
+
+TEST_F (UpdateCheckerTest, DestroyingTheCheckerCancelsTheRequestInProgress)
+{
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::never());
+    ASSERT_TRUE (server.isListening());
+
+    auto checker = std::make_unique<UpdateChecker> (server.getEndpoint());
+    checker->startCheck();
+    pumpMessagesUntil ([&] { return server.getTargets().size() == 1; });
+    ASSERT_EQ (server.getTargets().size(), 1);
+
+    // The bound is the destructor's own limit of 4000 ms, with a wide margin below it: the
+    // request must be cancelled, not waited out (it would take 6000 ms).
+    const auto started = juce::Time::getMillisecondCounter();
+    checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+
+    EXPECT_FALSE (settingsFile.exists());
+}
+
+TEST_F (UpdateCheckerTest, CachedValuesSetTheStartingState)
+{
+    struct Case
+    {
+        const char* autoCheckText;
+        const char* lastCheckText;
+        juce::String version;
+        juce::String page;
+        bool autoCheck;
+        juce::int64 lastCheckMs;
+        UpdateStatus status;
+        juce::String expectedPage;
+    };
+
+    const auto onHost = hostPrefix + "selvane/1.2.0";
+    const auto defaultPage = getDefaultDownloadPage();
+
+    const Case cases[] {
+        { "1", "1712345678901", "1.2.0", onHost, true, 1712345678901, UpdateStatus::updateAvailable, onHost },
+        { "0", "not a number", "1.1.3", onHost, false, 0, UpdateStatus::idle, onHost },
+        { "1", "5", "1.0", "https://elsewhere.example/x", true, 5, UpdateStatus::idle, defaultPage },
+        { "1", "5", "2.0.0", onHost + "\"; reboot", true, 5, UpdateStatus::updateAvailable, defaultPage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version + " " + c.page);
+        writeSettingsFile ({ { SettingsKeys::updateAutoCheck, c.autoCheckText },
+                             { SettingsKeys::updateLastCheck, c.lastCheckText },
+                             { SettingsKeys::updateLatestVersion, c.version },
+                             { SettingsKeys::updateUrl, c.page } });
+
+        // No server at all: a cached version needs no request.
+        const UpdateChecker checker (UpdateEndpoint { "http", "127.0.0.1", 9 });
+
+        EXPECT_EQ (checker.autoCheck.load(), c.autoCheck);
+        EXPECT_EQ (checker.lastCheckMs.load(), c.lastCheckMs);
+        EXPECT_EQ (checker.getStatus(), c.status);
+        EXPECT_EQ (checker.getLatestVersion(), c.version);
+        EXPECT_EQ (checker.getDownloadUrl(), c.expectedPage);
+    }
+}
+
+TEST_F (UpdateCheckerTest, AFailedCheckKeepsTheCachedResultAndASuccessfulOneReplacesIt)
+{
+    const auto page = hostPrefix + "selvane/1.2.0";
+    writeSettingsFile ({ { SettingsKeys::updateLastCheck, "5" },
+                         { SettingsKeys::updateLatestVersion, "1.2.0" },
+                         { SettingsKeys::updateUrl, page } });
+
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (404, versionReply ("9.9.9")));
+    ASSERT_TRUE (server.isListening());
+
+    {
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+        EXPECT_EQ (check.checker.getStatus(), UpdateStatus::failed);
+        EXPECT_EQ (check.checker.getLatestVersion(), "1.2.0");
+        EXPECT_EQ (check.checker.getDownloadUrl(), page);
+        EXPECT_EQ (check.checker.lastCheckMs.load(), 5);
+        EXPECT_EQ (readUpdateSettings ({}).lastCheckMs, 5);
+    }
+
+    server.setReply (LoopbackHttpServer::Reply::answer (200, versionReply ("1.1.3")));
+
+    UpdateChecker checker (server.getEndpoint());
+    StatusRecorder recorder (checker);
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::updateAvailable);
+    checker.startCheck();
+    ASSERT_TRUE (recorder.waitForResult());
+
+    EXPECT_EQ (checker.getStatus(), UpdateStatus::upToDate);
+    EXPECT_EQ (checker.getLatestVersion(), "1.1.3");
+    EXPECT_EQ (checker.getDownloadUrl(), getDefaultDownloadPage());
+
+    const auto stored = readUpdateSettings ({});
+    EXPECT_EQ (stored.latestVersion, "1.1.3");
+    EXPECT_EQ (stored.downloadUrl, getDefaultDownloadPage());
+    EXPECT_GT (stored.lastCheckMs, 5);
+}
+
+TEST_F (UpdateCheckerTest, AnUnwritableSettingsFileStillKeepsTheResultInMemory)
+{
+    ASSERT_TRUE (settingsFile.getParentDirectory().replaceWithText ("in the way"));
+
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0")));
+    ASSERT_TRUE (server.isListening());
+
+    const CheckedOnce check (server);
+    ASSERT_TRUE (check.finished);
+    EXPECT_EQ (check.checker.getStatus(), UpdateStatus::updateAvailable);
+    EXPECT_EQ (check.checker.getLatestVersion(), "1.2.0");
+    EXPECT_GT (check.checker.lastCheckMs.load(), 0);
+    EXPECT_TRUE (settingsFile.getParentDirectory().existsAsFile());
+}
+
+TEST_F (UpdateCheckerTest, TwoPanelsShareOneRequestAndBothHearOfIt)
+{
+    // The reply is held back, so the second start surely comes while the first check runs.
+    LoopbackHttpServer server (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"), 300));
+    ASSERT_TRUE (server.isListening());
+
+    UpdateChecker checker (server.getEndpoint());
+    StatusRecorder firstPanel (checker), secondPanel (checker);
+    checker.startCheck();
+    checker.startCheck();
+    ASSERT_TRUE (firstPanel.waitForResult());
+    ASSERT_TRUE (secondPanel.waitForResult());
+
+    EXPECT_EQ (server.getTargets().size(), 1);
+    EXPECT_EQ (firstPanel.seen.back(), UpdateStatus::updateAvailable);
+    EXPECT_EQ (secondPanel.seen.back(), UpdateStatus::updateAvailable);
+    EXPECT_TRUE (firstPanel.allOnMessageThread && secondPanel.allOnMessageThread);
+}
+
+TEST_F (UpdateCheckerTest, HoldersShareOneCheckerUntilTheLastLetsGo)
+{
+    // No check is started here: the shared checker would ask the real web host.
+    std::shared_ptr<UpdateChecker> fromOtherThreads[2];
+    std::thread first ([&] { fromOtherThreads[0] = getSharedUpdateChecker(); });
+    std::thread second ([&] { fromOtherThreads[1] = getSharedUpdateChecker(); });
+    first.join();
+    second.join();
+
+    auto held = getSharedUpdateChecker();
+    EXPECT_EQ (held, fromOtherThreads[0]);
+    EXPECT_EQ (held, fromOtherThreads[1]);
+    EXPECT_TRUE (held->getLatestVersion().isEmpty());
+    EXPECT_EQ (held->getDownloadUrl(), getDefaultDownloadPage());
+
+    fromOtherThreads[0].reset();
+    fromOtherThreads[1].reset();
+    writeSettingsFile ({ { SettingsKeys::updateLatestVersion, "1.5.0" } });
+    EXPECT_TRUE (getSharedUpdateChecker()->getLatestVersion().isEmpty()); // still the same instance
+
+    held.reset();
+    const auto fresh = getSharedUpdateChecker();
+    EXPECT_EQ (fresh->getLatestVersion(), "1.5.0");
+    EXPECT_EQ (fresh->getStatus(), UpdateStatus::updateAvailable);
+}
