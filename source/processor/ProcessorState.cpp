@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,7 +135,7 @@ void MarnelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (data == nullptr || ! isSafeToParse (data, sizeInBytes))
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
         return;
