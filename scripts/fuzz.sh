@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Builds the state fuzzer with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
-# in its own build folder, seeds a corpus with real saved states and fuzzes for a bounded time.
-# SELVANE_FUZZ_SECONDS sets the time (default 60); extra arguments go to libFuzzer.
+# in the sanitizer build folder build-asan, seeds a corpus with real saved states and fuzzes for a
+# bounded time. SELVANE_FUZZ_SECONDS sets the time (default 60); extra arguments go to libFuzzer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-SELVANE_BUILD_DIR="${SELVANE_FUZZ_BUILD_DIR:-$SELVANE_ROOT/build-fuzz}"
-export CC=clang CXX=clang++
-selvane_configure -DSELVANE_BUILD_TESTS=OFF -DSELVANE_BUILD_FUZZERS=ON -DSELVANE_SANITIZE=address
+selvane_configure_asan
 cmake --build "$SELVANE_BUILD_DIR" --parallel "$(selvane_jobs)" --target SelvaneStateFuzzer
 
 fuzzer="$SELVANE_BUILD_DIR/fuzz/SelvaneStateFuzzer"

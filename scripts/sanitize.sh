@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests under a sanitizer, each kind in its own build folder, and runs them:
-#   address  AddressSanitizer with UndefinedBehaviorSanitizer (build-asan): every test, the soak and
-#            the host tests included
+#   address  AddressSanitizer with UndefinedBehaviorSanitizer, built with clang (build-asan, which
+#            the fuzzer shares): every test, the soak and the host tests included
 #   thread   ThreadSanitizer (build-tsan): the unit tests, the concurrent ones among them (the soak
 #            and the host tests hold no threads of their own and are left out for time)
 # Usage: scripts/sanitize.sh [address] [thread]   (both when none is named)
@@ -19,8 +19,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 for kind in "${kinds[@]}"; do
     case "$kind" in
         address)
-            SELVANE_BUILD_DIR="${SELVANE_ASAN_BUILD_DIR:-$SELVANE_ROOT/build-asan}"
-            selvane_configure -DSELVANE_BUILD_TESTS=ON -DSELVANE_SANITIZE=address
+            selvane_configure_asan
             cmake --build "$SELVANE_BUILD_DIR" --parallel "$(selvane_jobs)" --target SelvaneTests SelvaneSoakTests SelvaneHostTests
             (cd "$SELVANE_BUILD_DIR" && ctest --output-on-failure --parallel "$(selvane_jobs)" --timeout 1800)
             ;;

@@ -181,8 +181,9 @@ TEST (RealtimeSafety, aBlockLongerThanAnnouncedGrowsTheReverbScratchOnceAndNothi
         // when a host sends more than it announced. Its own allocation may make system calls.
         const ScopedAllocationCounter counter;
         processor.processBlock (buffer, midi);
-        EXPECT_LE (counter.getAllocations(), 1u);
-        EXPECT_LE (counter.getFrees(), 1u);
+        EXPECT_EQ (counter.getAllocations(), 1u);
+        EXPECT_EQ (counter.getFrees(), 1u);
+        EXPECT_EQ (processor.reverbScratch.getNumSamples(), 1024);
     }
 
     RealtimeThread audioThread;

@@ -13,8 +13,9 @@ constexpr double soakSeconds = 150.0;
 constexpr int preparedBlockSize = 512;
 constexpr double editorTickSeconds = 0.033;
 
-// The sanitised input is at most 1000. No stage may turn that into more than this; a stage that
-// runs away (a feedback loop above unity, a filter that blows up) passes it within seconds.
+// The sanitised input is at most 1000; the loudest settings (+24 dB makeup, the echo at 95 %, the
+// fullest plate, +12 dB output) make about 14 000 of it. A stage that runs away (a feedback loop
+// above unity, a filter that blows up) passes this bound within seconds.
 constexpr float outputBound = 1.0e5f;
 
 // The sanitised input peaks at +60 dB, which the compressor's side-chain high-pass may overshoot on
