@@ -381,10 +381,11 @@ TEST (PluginState, RandomAndMutatedBlobsNeverLeaveTheProcessorBroken)
         else
         {
             blob = valid;
-            auto* bytes = static_cast<juce::uint8*> (blob.getData());
 
             for (auto mutation = random.nextInt ({ 1, 6 }); --mutation >= 0;)
             {
+                // Taken afresh each time: a truncation below may move the block.
+                auto* bytes = static_cast<juce::uint8*> (blob.getData());
                 const auto position = static_cast<size_t> (random.nextInt (static_cast<int> (blob.getSize())));
 
                 switch (random.nextInt (3))
