@@ -86,6 +86,8 @@ struct Harness
         setParameter (processor, ParameterIds::tubeType, 4.0f);
         processor.parameters.state.setProperty ("skinChoice", "red", nullptr);
         startingState = saveState (processor);
+        processor.setStateInformation (startingState.getData(), (int) startingState.getSize());
+        savedStartingState = saveState (processor);
     }
 
     void checkParametersAndProgram()
@@ -128,16 +130,24 @@ struct Harness
 
     void run (const uint8_t* data, size_t size)
     {
-        processor.setStateInformation (startingState.getData(), (int) startingState.getSize());
-        const auto before = saveState (processor);
+        // Only a usable blob moves the processor away from the starting state, so only then does
+        // the next input need it restored, and only then are the values and the audio checked.
+        if (! atStartingState)
+            processor.setStateInformation (startingState.getData(), (int) startingState.getSize());
 
-        processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        const auto sizeInBytes = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+        processor.setStateInformation (data, sizeInBytes);
 
-        const auto xml = readStateXml (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
-        const auto usable = xml != nullptr && xml->hasTagName ("PARAMS");
+        const auto xml = readStateXml (data, sizeInBytes);
+        atStartingState = xml == nullptr || ! xml->hasTagName ("PARAMS");
 
-        if (! usable && ! sameBytes (saveState (processor), before))
-            fail ("a blob without a PARAMS tree changed the state");
+        if (atStartingState)
+        {
+            if (! sameBytes (saveState (processor), savedStartingState))
+                fail ("a blob without a PARAMS tree changed the state");
+
+            return;
+        }
 
         checkParametersAndProgram();
         checkAudio();
@@ -146,7 +156,8 @@ struct Harness
     static constexpr int blockSize = 256;
     juce::ScopedJuceInitialiser_GUI juce;
     MarnelAudioProcessor processor;
-    juce::MemoryBlock startingState;
+    juce::MemoryBlock startingState, savedStartingState;
+    bool atStartingState = true;
 };
 } // namespace
 

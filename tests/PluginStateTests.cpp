@@ -203,6 +203,7 @@ TEST (PluginState, ParametersWithoutAUsableSavedValueKeepTheirPresentValue)
         "",
         R"(<PARAM id="deessAmount"/>)",
         R"(<PARAM id="deessAmount" value="nan"/>)",
+        R"(<PARAM id="deessAmount" value="5e99999999999"/>)",
     };
 
     for (const auto* record : records)
