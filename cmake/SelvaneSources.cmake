@@ -42,6 +42,17 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/ui/TubeSelector.h
+    source/ui/TubeSelector.cpp
+    source/ui/PresetSelector.h
+    source/ui/PresetSelector.cpp
+    source/ui/AmpPanel.h
+    source/ui/AmpPanel.cpp
+    source/ui/AmpPanelPaint.cpp
+    source/ui/AmpPanelSkins.cpp
+    source/ui/AmpPanelTimer.cpp
+    source/ui/PluginEditor.h
+    source/ui/PluginEditor.cpp
     source/dsp/TubeTables.h
     source/dsp/TubeTables.cpp
     source/dsp/TubeCompressor.h

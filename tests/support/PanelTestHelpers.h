@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "FreshSettingsFile.h"
+#include "processor/PluginProcessor.h"
+#include "ui/AmpPanel.h"
+
+namespace testing_helpers
+{
+/** A processor as the given plug-in wrapper makes it: the wrapper type is fixed at construction. */
+inline std::unique_ptr<MarnelAudioProcessor> makeProcessorUnder (juce::AudioProcessor::WrapperType wrapperType)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapperType);
+    auto processor = std::make_unique<MarnelAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/** A processor with no wrapper (so no update check starts) and no settings file; the panel is
+    opened by the test, once the settings and the state hold what the test needs. */
+class PanelTest : public FreshSettingsFileTest
+{
+protected:
+    AmpPanel& openPanel()
+    {
+        panel = std::make_unique<AmpPanel> (*processor);
+        return *panel;
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        FreshSettingsFileTest::TearDown();
+    }
+
+    std::unique_ptr<MarnelAudioProcessor> processor = std::make_unique<MarnelAudioProcessor>();
+    std::unique_ptr<AmpPanel> panel;
+};
+} // namespace testing_helpers
