@@ -42,6 +42,13 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/ui/DesktopActions.h
+    source/ui/DesktopActions.cpp
+    source/ui/MakerLinks.h
+    source/ui/AboutPanel.h
+    source/ui/AboutPanel.cpp
+    source/ui/HeaderMenu.h
+    source/ui/HeaderMenu.cpp
     source/ui/TubeSelector.h
     source/ui/TubeSelector.cpp
     source/ui/PresetSelector.h
@@ -51,6 +58,7 @@ set(SELVANE_SOURCES
     source/ui/AmpPanelPaint.cpp
     source/ui/AmpPanelSkins.cpp
     source/ui/AmpPanelTimer.cpp
+    source/ui/AmpPanelMouse.cpp
     source/ui/PluginEditor.h
     source/ui/PluginEditor.cpp
     source/dsp/TubeTables.h

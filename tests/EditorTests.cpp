@@ -262,30 +262,6 @@ TEST (AutomaticUpdateCheck, IsDueOnlyWhenOnAndMoreThanADayAfterTheLastCheck)
         EXPECT_EQ (isAutomaticCheckDue (c.autoCheck, c.lastCheckMs, now), c.due) << c.autoCheck << " " << now - c.lastCheckMs;
 }
 
-namespace
-{
-/** Keeps every HTTPS request of the process on this machine while it lives: curl goes through a
-    proxy on a closed local port and fails at once, so no test ever reaches the maker's host. */
-class NoOutsideRequests
-{
-public:
-    NoOutsideRequests()
-    {
-        for (const auto* name : names)
-            setenv (name, "http://127.0.0.1:9", 1);
-    }
-
-    ~NoOutsideRequests()
-    {
-        for (const auto* name : names)
-            unsetenv (name);
-    }
-
-private:
-    static constexpr const char* names[] { "https_proxy", "HTTPS_PROXY" };
-};
-} // namespace
-
 TEST_F (PanelTest, AnOpeningEditorStartsTheDailyCheckOnlyUnderAWrapperWithAutomaticChecksDue)
 {
     const NoOutsideRequests offline;

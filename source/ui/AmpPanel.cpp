@@ -196,7 +196,9 @@ void AmpPanel::resized()
     tubeSelector.setBounds (152, 404, 80, 32);
     presetSelector.setBounds (150, 720, 470, 36);
     ledMeter.setBounds (1748, 216, 82, 205);
-    // Seam: the about panel, while open, covers the whole panel here.
+
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (getLocalBounds());
 
     // The needle geometry is fitted to the meter face of the panel artwork.
     vuMeter.setBounds (300, 195, 420, 250);

@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "AboutPanel.h"
 #include "AmpLookAndFeel.h"
 #include "ImageKnob.h"
 #include "ImageToggle.h"
@@ -69,6 +70,14 @@ public:
     explicit AmpPanel (MarnelAudioProcessor& processor);
     ~AmpPanel() override;
 
+    /** The brand plate lights under the mouse; the plate and the update notice show a pointing hand. */
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+
+    /** A click on the brand plate opens the header menu, one on the update notice the download
+        page, one on a swatch chooses its skin. Any button counts. */
+    void mouseUp (const juce::MouseEvent& event) override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -89,6 +98,22 @@ public:
     /** Swatch i of the skin row. */
     static juce::Rectangle<float> getSkinSwatchArea (int index);
 
+    /** The maker's plate, which opens the header menu. */
+    static juce::Rectangle<float> getBrandPlateArea();
+
+    /** Where an available update is announced; it opens the download page. */
+    static juce::Rectangle<float> getUpdateNoticeArea();
+
+    /** Opens the header menu at the brand plate, with the update checker's state of this moment. */
+    void showHeaderMenu();
+
+    /** Carries out the header menu's chosen item (a HeaderMenuItem, 0 when dismissed) on the
+        panel, unless the panel has been deleted while the menu was open. */
+    static void handleHeaderMenuResult (juce::Component::SafePointer<AmpPanel> panel, int result);
+
+    /** Opens the about panel over the whole panel, replacing one already open. */
+    void showAboutPanel();
+
     // Areas that callbacks repaint.
     static inline const juce::Rectangle<int> deEsserStripArea { 1040, 64, 520, 72 };
     static inline const juce::Rectangle<int> pingPongLedArea { 795, 662, 40, 40 };
@@ -98,7 +123,7 @@ public:
     // Declared in construction order; destroyed in reverse, so this panel's share of the update
     // checker goes last and the attachments go before the switches they bind.
     std::shared_ptr<UpdateChecker> updateChecker;
-    // Seam: the about panel while it is open, std::unique_ptr<AboutPanel> aboutPanel.
+    std::unique_ptr<AboutPanel> aboutPanel;
     bool brandHover = false;
     MarnelAudioProcessor& audioProcessor;
     AmpLookAndFeel ampLookAndFeel;
@@ -178,6 +203,9 @@ private:
     void paintBrandPlate (juce::Graphics& g);
     void paintUpdateNotice (juce::Graphics& g);
     void paintSkinRow (juce::Graphics& g);
+
+    /** Whether position is on the update notice while it shows. */
+    bool isOnUpdateNotice (juce::Point<float> position) const;
 
     // The skin at the scale it was last painted at, and the image it was made from.
     juce::Image scaledPanelImage;

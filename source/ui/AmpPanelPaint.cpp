@@ -6,9 +6,6 @@
 
 namespace
 {
-const juce::Colour paleGoldColour { 0xffe8d09eu };
-const juce::Colour rimGoldColour { 0xffc9a666u };
-
 juce::Colour black (juce::uint8 alpha)
 {
     return juce::Colours::black.withAlpha (alpha);
@@ -115,7 +112,7 @@ void AmpPanel::paintOutputSocket (juce::Graphics& g)
 
 void AmpPanel::paintBrandPlate (juce::Graphics& g)
 {
-    const juce::Rectangle<float> plate (855.0f, 721.0f, 230.0f, 34.0f);
+    const auto plate = getBrandPlateArea();
 
     if (brandHover)
     {

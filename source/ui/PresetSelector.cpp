@@ -10,8 +10,6 @@ constexpr float boxLeft = 110.0f;
 constexpr float arrowWidth = 34.0f;
 constexpr float cornerSize = 5.0f;
 
-const juce::Colour paleGoldColour { 0xffe8d09eu };
-const juce::Colour rimColour { 0xffc9a666u };
 const juce::Colour boxColour { 0xff120d0au };
 
 /** A closed triangle around centre, 14 high and 10 wide, with its tip 6 beyond the centre. */
@@ -163,7 +161,7 @@ void PresetSelector::paint (juce::Graphics& g)
     g.setColour (boxColour.withAlpha (static_cast<juce::uint8> (0xe6)));
     g.fillRoundedRectangle (box, cornerSize);
 
-    g.setColour (isMouseOver() ? rimColour : rimColour.withAlpha (static_cast<juce::uint8> (0xbf)));
+    g.setColour (isMouseOver() ? rimGoldColour : rimGoldColour.withAlpha (static_cast<juce::uint8> (0xbf)));
     g.drawRoundedRectangle (boxLeft + 0.5f, 0.5f, juce::jmax (0.0f, boxWidth - 1.0f), juce::jmax (0.0f, h - 1.0f), cornerSize, 1.3f);
 
     const juce::Rectangle<float> leftZone (boxLeft, 0.0f, arrowWidth, h);
