@@ -11,6 +11,10 @@ set(SELVANE_SOURCES
     source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
+    source/processor/Utf8Validation.h
+    source/processor/Utf8Validation.cpp
+    source/processor/StateXml.h
+    source/processor/StateXml.cpp
     source/dsp/FilterStates.h
     source/dsp/PlateReverb.h
     source/dsp/PlateReverb.cpp

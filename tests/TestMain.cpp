@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -15,6 +17,11 @@ int main (int argc, char** argv)
 
     if (! home.isValid())
         return 1;
+
+    // The unit tests run headless by design. Without DISPLAY, JUCE would try ":0.0", and an X server
+    // that happens to run there (an end-to-end test's, say) would be joined and, when it goes
+    // away, take this process with it. A display that cannot exist keeps every run headless.
+    setenv ("DISPLAY", ":65535", 1);
 
     int result = 0;
 
