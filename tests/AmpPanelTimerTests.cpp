@@ -191,6 +191,9 @@ TEST_F (PanelTimerTest, RepaintsTheMetersOnEveryTickAndTheStatusLineOnlyWhenItsT
 
     for (const auto& step : { Step { [] {}, "NO AUDIO", 1 },
                               Step { [] {}, "NO AUDIO", 0 },
+                              // JUCE's standalone wrapper sets a rate long before an audio device
+                              // prepares the processor, and without a device never does.
+                              Step { [&] { processor->setRateAndBufferSizeDetails (44100.0, 512); }, "NO AUDIO", 0 },
                               Step { [&]
                                      {
                                          processor->setRateAndBufferSizeDetails (48000.0, 256);

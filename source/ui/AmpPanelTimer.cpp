@@ -88,7 +88,9 @@ void AmpPanel::updateLedMeter()
 
 void AmpPanel::updateStatusText()
 {
-    const auto rate = audioProcessor.getSampleRate();
+    // A wrapper may give the processor a rate before any audio device prepares it (the standalone
+    // one does, and without a device it never prepares), so only a prepared processor has a rate.
+    const auto rate = audioProcessor.isPrepared.load() ? audioProcessor.getSampleRate() : 0.0;
     const auto text = rate > 0.0 ? juce::String (rate / 1000.0, 1) + juce::String (juce::CharPointer_UTF8 (" kHz  \xc2\xb7  "))
                                        + juce::String (audioProcessor.maxBlockSize.load())
                                  : juce::String ("NO AUDIO");
