@@ -114,6 +114,14 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
     reverbOnAttachment = makeButtonAttachment (state, ParameterIds::reverbOn, reverbOnLed);
     pingPongAttachment = std::make_unique<ButtonAttachment> (state, ParameterIds::delayPingPong, pingPongToggle);
 
+    // The switches are images without text; a screen reader names each by its parameter.
+    for (auto [button, id] : { std::pair<juce::Button*, const char*> { &deessOnLed, ParameterIds::deessOn },
+                               { &compOnLed, ParameterIds::compOn },
+                               { &delayOnLed, ParameterIds::delayOn },
+                               { &reverbOnLed, ParameterIds::reverbOn },
+                               { &pingPongToggle, ParameterIds::delayPingPong } })
+        button->setTitle (state.getParameter (id)->getName (128));
+
     // The panel paints the ping-pong LED, so every state change of the toggle refreshes it.
     pingPongToggle.onStateChange = [this] { repaint (pingPongLedArea); };
 

@@ -72,7 +72,7 @@ struct EditorInAWindowTest : public FreshSettingsFileTest
 };
 } // namespace
 
-TEST_F (EditorInAWindowTest, KnobsGiveAScreenReaderTheirParameterValueTextAndRangeAndTakeItsValues)
+TEST_F (EditorInAWindowTest, KnobsGiveAScreenReaderTheirParameterNameValueTextAndRangeAndTakeItsValues)
 {
     const auto knobList = knobs();
     ASSERT_EQ (knobList.size(), 19u);
@@ -84,6 +84,7 @@ TEST_F (EditorInAWindowTest, KnobsGiveAScreenReaderTheirParameterValueTextAndRan
         auto* handler = component->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
         EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
+        EXPECT_EQ (handler->getTitle(), param.getName (128));
 
         auto* value = handler->getValueInterface();
         ASSERT_NE (value, nullptr);
@@ -100,7 +101,7 @@ TEST_F (EditorInAWindowTest, KnobsGiveAScreenReaderTheirParameterValueTextAndRan
     }
 }
 
-TEST_F (EditorInAWindowTest, SwitchesGiveAScreenReaderTheirStateAndToggleThroughIt)
+TEST_F (EditorInAWindowTest, SwitchesGiveAScreenReaderTheirNameAndStateAndToggleThroughIt)
 {
     for (const auto& [component, id] : switches())
     {
@@ -109,6 +110,7 @@ TEST_F (EditorInAWindowTest, SwitchesGiveAScreenReaderTheirStateAndToggleThrough
         auto* handler = component->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
         EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::toggleButton);
+        EXPECT_EQ (handler->getTitle(), param.getName (128));
 
         const auto wasOn = param.getValue() > 0.5f;
         EXPECT_TRUE (handler->getCurrentState().isCheckable());
