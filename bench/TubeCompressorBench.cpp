@@ -7,6 +7,7 @@
 #include "dsp/TubeCompressor.h"
 #include "dsp/TubeTables.h"
 #include "BenchSupport.h"
+#include "support/ReferenceTubeTable.h"
 
 namespace
 {
@@ -19,27 +20,7 @@ std::vector<TubeTable> buildPlainSerial()
     std::vector<TubeTable> tables;
 
     for (const auto& model : tubeModels)
-    {
-        TubeTable table;
-        table.bias = findGridBias (model);
-        const auto restingPlate = solvePlateVoltage (model, table.bias);
-        table.gain = (solvePlateVoltage (model, table.bias - 0.005) - solvePlateVoltage (model, table.bias + 0.005)) / 0.01;
-        table.outputScale = static_cast<float> (model.outputScale);
-        table.cutoffHz = 1.0 / (((table.gain + 1.0) * model.cgpPf + model.cgkPf) * 1.0e-12 * 295309.70943744056);
-        table.curve.resize (TubeTable::numEntries);
-
-        for (auto i = 0; i < TubeTable::numEntries; ++i)
-        {
-            auto vg = TubeTableBuild::gridVoltsForEntry (i, table.bias);
-
-            if (vg > 0.0)
-                vg = 0.7 * std::tanh (vg / 0.7);
-
-            table.curve[static_cast<size_t> (i)] = static_cast<float> ((restingPlate - solvePlateVoltage (model, vg)) / table.gain);
-        }
-
-        tables.push_back (std::move (table));
-    }
+        tables.push_back (testing_helpers::buildReferenceTable (model));
 
     return tables;
 }

@@ -11,6 +11,10 @@ set(SELVANE_SOURCES
     source/processor/ProcessorSends.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
+    source/processor/Utf8Validation.h
+    source/processor/Utf8Validation.cpp
+    source/processor/StateXml.h
+    source/processor/StateXml.cpp
     source/dsp/FilterStates.h
     source/dsp/PlateReverb.h
     source/dsp/PlateReverb.cpp
@@ -38,6 +42,25 @@ set(SELVANE_SOURCES
     source/ui/SettingsFile.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
+    source/ui/DesktopActions.h
+    source/ui/DesktopActions.cpp
+    source/ui/MakerLinks.h
+    source/ui/AboutPanel.h
+    source/ui/AboutPanel.cpp
+    source/ui/HeaderMenu.h
+    source/ui/HeaderMenu.cpp
+    source/ui/TubeSelector.h
+    source/ui/TubeSelector.cpp
+    source/ui/PresetSelector.h
+    source/ui/PresetSelector.cpp
+    source/ui/AmpPanel.h
+    source/ui/AmpPanel.cpp
+    source/ui/AmpPanelPaint.cpp
+    source/ui/AmpPanelSkins.cpp
+    source/ui/AmpPanelTimer.cpp
+    source/ui/AmpPanelMouse.cpp
+    source/ui/PluginEditor.h
+    source/ui/PluginEditor.cpp
     source/dsp/TubeTables.h
     source/dsp/TubeTables.cpp
     source/dsp/TubeCompressor.h

@@ -21,3 +21,10 @@ selvane_configure() {
 selvane_jobs() {
     echo "${SELVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
+
+# The clang build with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage
+# instrumentation, shared by scripts/sanitize.sh (the tests) and scripts/fuzz.sh (the fuzzer).
+selvane_configure_asan() {
+    SELVANE_BUILD_DIR="${SELVANE_ASAN_BUILD_DIR:-$SELVANE_ROOT/build-asan}"
+    CC=clang CXX=clang++ selvane_configure -DSELVANE_BUILD_TESTS=ON -DSELVANE_BUILD_FUZZERS=ON -DSELVANE_SANITIZE=address
+}

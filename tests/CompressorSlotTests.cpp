@@ -7,6 +7,10 @@
 
 #include "dsp/TubeTables.h"
 #include "processor/PluginProcessor.h"
+#include "support/ImpulseSignals.h"
+
+using testing_helpers::peakPosition;
+using testing_helpers::bandLimitedClick;
 
 namespace
 {
@@ -67,40 +71,6 @@ double energyCentroid (const std::vector<float>& samples)
     return weighted / total;
 }
 
-size_t peakPosition (const std::vector<float>& samples)
-{
-    size_t best = 0;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs (samples[i]) > std::abs (samples[best]))
-            best = i;
-
-    return best;
-}
-
-/** The first difference of a Hann-windowed sinc cut off at a fifth of the rate: a click with no
-    DC whose energy lies below 0.2 fs. */
-std::vector<float> bandLimitedClick (size_t length, int centre)
-{
-    constexpr int halfLength = 40;
-    constexpr double cutoff = 0.2;
-    const auto pi = juce::MathConstants<double>::pi;
-    std::vector<double> pulse (length, 0.0);
-
-    for (auto k = -halfLength; k <= halfLength; ++k)
-    {
-        const auto sinc = k == 0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * k) / (pi * k);
-        const auto window = 0.5 + 0.5 * std::cos (pi * k / (halfLength + 1));
-        pulse[static_cast<size_t> (centre + k)] = 0.25 * sinc * window / (2.0 * cutoff);
-    }
-
-    std::vector<float> click (length, 0.0f);
-
-    for (size_t i = 1; i < length; ++i)
-        click[i] = static_cast<float> (pulse[i] - pulse[i - 1]);
-
-    return click;
-}
 } // namespace
 
 TEST (CompressorSlot, TablesAreBuiltByTheFirstPreparationNotByConstruction)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_events/juce_events.h>
 
 namespace juce::detail
@@ -21,4 +23,15 @@ inline void pumpMessages (int milliseconds)
         if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounter() < end);
+}
+
+/** Runs the message loop until condition holds, for at most timeoutMs; returns condition. */
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+
+    return condition();
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "support/HostCallRecorder.h"
@@ -24,17 +25,22 @@ void restore (MarnelAudioProcessor& processor, const juce::MemoryBlock& blob)
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
 
-/** A blob in the saved layout around any text: magic, length, text, terminating zero. */
-juce::MemoryBlock blobFromText (const juce::String& text)
+/** A blob in the saved layout around any bytes: magic, length, text, terminating zero. */
+juce::MemoryBlock blobFromBytes (std::string_view bytes)
 {
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     out.flush();
     return blob;
+}
+
+juce::MemoryBlock blobFromText (const juce::String& text)
+{
+    return blobFromBytes ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 }
 
 juce::String savedText (MarnelAudioProcessor& processor)
@@ -197,6 +203,7 @@ TEST (PluginState, ParametersWithoutAUsableSavedValueKeepTheirPresentValue)
         "",
         R"(<PARAM id="deessAmount"/>)",
         R"(<PARAM id="deessAmount" value="nan"/>)",
+        R"(<PARAM id="deessAmount" value="5e99999999999"/>)",
     };
 
     for (const auto* record : records)
@@ -307,6 +314,8 @@ TEST (PluginState, UnusableBlobsChangeNothing)
         { "another root tag", blobFromText (R"(<STATE preset="3"><PARAM id="deessAmount" value="90"/></STATE>)") },
         { "plain text", blobFromText ("deessAmount=90") },
         { "an entity defined by itself", blobFromText (R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY c "&Xc;">]><PARAMS preset="3" a="&c;"/>)") },
+        { "text that is not UTF-8", blobFromBytes ("<PARAMS preset=\"3\" a=\"\xc3\xc3\"/>") },
+        { "a processing instruction before text", blobFromText (R"(<PARAMS preset="3"><?x?>text</PARAMS>)") },
         { "elements nested far too deep", blobFromText ("<PARAMS preset=\"3\">" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PARAMS>") },
     };
 
@@ -373,10 +382,11 @@ TEST (PluginState, RandomAndMutatedBlobsNeverLeaveTheProcessorBroken)
         else
         {
             blob = valid;
-            auto* bytes = static_cast<juce::uint8*> (blob.getData());
 
             for (auto mutation = random.nextInt ({ 1, 6 }); --mutation >= 0;)
             {
+                // Taken afresh each time: a truncation below may move the block.
+                auto* bytes = static_cast<juce::uint8*> (blob.getData());
                 const auto position = static_cast<size_t> (random.nextInt (static_cast<int> (blob.getSize())));
 
                 switch (random.nextInt (3))

@@ -1,37 +1,39 @@
 #include <cstdlib>
-#include <string>
 
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
+#include "support/TemporaryHome.h"
+#include "ui/DesktopActions.h"
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    // JUCE derives per-user files such as the settings file from $HOME: every test process gets a
-    // fresh, empty home of its own (mkdtemp, as test processes run in parallel), so no test reads
-    // or writes the user's real files.
-    auto homePattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("selvane-tests-home-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
+    // Every test process gets a fresh, empty home of its own, so no test reads or writes the
+    // user's real files.
+    const testing_helpers::TemporaryHome home ("selvane-tests-home");
 
-    if (mkdtemp (homePattern.data()) == nullptr)
+    if (! home.isValid())
         return 1;
 
-    const juce::File home (homePattern);
-    setenv ("HOME", homePattern.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    // The unit tests run headless by design. Without DISPLAY, JUCE would try ":0.0", and an X server
+    // that happens to run there (an end-to-end test's, say) would be joined and, when it goes
+    // away, take this process with it. A display that cannot exist keeps every run headless.
+    setenv ("DISPLAY", ":65535", 1);
 
     int result = 0;
 
     {
         // Processors, parameters and editors expect JUCE's message manager to exist.
         const juce::ScopedJuceInitialiser_GUI juce;
+
+        // No test may launch a browser, and a menu window needs a display: both calls go nowhere
+        // unless a test installs its own recorder.
+        const ScopedDesktopActions desktopStaysUntouched;
         result = RUN_ALL_TESTS();
     }
 
-    home.deleteRecursively();
     return result;
 }

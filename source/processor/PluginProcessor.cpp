@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "FactoryPresets.h"
+#include "ui/PluginEditor.h"
 
 #include <cmath>
 
@@ -66,7 +67,7 @@ bool MarnelAudioProcessor::supportsMPE() const { return false; }
 
 juce::AudioProcessorEditor* MarnelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MarnelAudioProcessorEditor (*this);
 }
 
 bool MarnelAudioProcessor::hasEditor() const { return true; }

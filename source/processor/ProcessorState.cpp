@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,33 @@ bool isSafeToParse (const void* data, int sizeInBytes)
 
     return std::count (text.begin(), text.end(), '<') <= maxTagsInState
            && std::search (text.begin(), text.end(), doctype.begin(), doctype.end(), sameLetter) == text.end();
+}
+
+/** JUCE's number reader gathers an exponent in an int, which overflows from its tenth digit on.
+    No state of ours writes such a number, so a value with one counts as unreadable. */
+bool hasOverlongExponent (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        auto digits = 0;
+
+        for (; p.isDigit(); ++p)
+            if (++digits >= 10)
+                return true;
+    }
+
+    return false;
 }
 
 struct RestoredValue
@@ -80,8 +108,9 @@ juce::ValueTree takeParameterRecord (juce::ValueTree& state, const juce::String&
 /** Works out the value each parameter takes from a restored tree and writes it into the
     parameter's record before the tree goes live. The value-tree state applies the records itself
     when the tree is replaced: a record without a value would reset its parameter to the default
-    and a NaN would reach the audio thread, so those records get the parameter's present value,
-    which the parameter then keeps. Returns the parameters to set, with their normalised values. */
+    and a NaN would reach the audio thread, so those records, and those whose value cannot be
+    read, get the parameter's present value, which the parameter then keeps. Returns the
+    parameters to set, with their normalised values. */
 std::vector<RestoredValue> settleParameterRecords (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
     std::vector<RestoredValue> restored;
@@ -96,7 +125,8 @@ std::vector<RestoredValue> settleParameterRecords (juce::ValueTree& state, juce:
         const auto id = ranged->getParameterID();
         auto record = takeParameterRecord (state, id);
         const auto* stored = record.getPropertyPointer (valueProperty);
-        const auto value = stored != nullptr ? static_cast<float> (*stored) : std::numeric_limits<float>::quiet_NaN();
+        const auto readable = stored != nullptr && ! hasOverlongExponent (stored->toString());
+        const auto value = readable ? static_cast<float> (*stored) : std::numeric_limits<float>::quiet_NaN();
 
         if (std::isnan (value))
         {
@@ -134,7 +164,7 @@ void MarnelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (data == nullptr || ! isSafeToParse (data, sizeInBytes))
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
         return;

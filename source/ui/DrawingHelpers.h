@@ -5,6 +5,12 @@
 /** The editor's main text colour: labels, knob values, captions, status text, menus. */
 inline const juce::Colour creamColour { 0xffead6abu };
 
+/** The pale gold of titles and captions. */
+inline const juce::Colour paleGoldColour { 0xffe8d09eu };
+
+/** The gold of rims and outlines. */
+inline const juce::Colour rimGoldColour { 0xffc9a666u };
+
 /** The editor's one typeface. The face is "Georgia" where it is installed, otherwise a serif
     face that is (DejaVu Serif, then the system's default serif), so text never goes missing.
     kerningFactor is extra letter spacing as a proportion of the height. */

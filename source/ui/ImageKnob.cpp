@@ -43,9 +43,13 @@ ImageKnob::ImageKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, *this);
 
     if (auto* parameter = state.getParameter (parameterID))
+    {
+        // A screen reader announces the knob by its parameter's name, with the value text.
+        setTitle (parameter->getName (128));
         setDoubleClickReturnValue (true,
                                    static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue())),
                                    juce::ModifierKeys::altModifier);
+    }
 }
 
 ImageKnob::~ImageKnob() = default;

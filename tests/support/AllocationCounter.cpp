@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "SanitizerBuild.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,11 +7,7 @@
 // The test program interposes the C allocator, which JUCE's heap blocks and the C++ operators
 // new and delete all end in, and forwards to glibc's own entry points. Sanitizer builds bring
 // their own allocator, so there the counter is compiled out and reports itself as unavailable.
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
- #define SELVANE_COUNT_ALLOCATIONS 1
-#else
- #define SELVANE_COUNT_ALLOCATIONS 0
-#endif
+#define SELVANE_COUNT_ALLOCATIONS (! SELVANE_SANITIZER_BUILD)
 
 namespace
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,25 +171,49 @@ inline juce::MouseEvent mouseEvent (juce::Component& component,
              position != downPosition };
 }
 
-/** Counts the repaints a visible component asks for. While installed, the component is not
-    painted through its own paint routine, so use it only to count. */
+/** Counts the repaints a visible component asks for, its children's included, and keeps the
+    areas asked for. While installed, the component is not painted through its own paint routine,
+    so use it only to count. */
 class RepaintCounter : public juce::CachedComponentImage
 {
 public:
     static RepaintCounter& installOn (juce::Component& component)
     {
-        auto* counter = new RepaintCounter();
+        auto* counter = new RepaintCounter (component);
         component.setVisible (true);
         component.setCachedComponentImage (counter);
-        counter->count = 0;
+        counter->reset();
         return *counter;
     }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++count;
+        areas.push_back (area);
+        return true;
+    }
     void releaseResources() override {}
 
+    void reset()
+    {
+        count = 0;
+        areas.clear();
+    }
+
+    /** How many of the repaints asked for exactly this area. */
+    int countOf (juce::Rectangle<int> area) const
+    {
+        return static_cast<int> (std::count (areas.begin(), areas.end(), area));
+    }
+
     int count = 0;
+    std::vector<juce::Rectangle<int>> areas;
+
+private:
+    explicit RepaintCounter (juce::Component& component) : owner (component) {}
+
+    juce::Component& owner;
 };
 } // namespace testing_helpers

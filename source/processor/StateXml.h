@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+/** Reads the XML of a saved state in the form `copyXmlToBinary` writes, as JUCE's
+    `getXmlFromBinary` does (the magic number, a positive text length, only the bytes present
+    parsed), but refuses text that JUCE's XML parser mishandles, so a damaged blob from a host is
+    turned away instead of hurting the host:
+    - text that is not well-formed UTF-8, over which the parser reads past the end of its buffer;
+    - a processing instruction anywhere but at the very start (the XML declaration): one followed
+      by text inside an element sends the parser into an endless loop.
+    Returns nullptr for anything it refuses or cannot parse. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
