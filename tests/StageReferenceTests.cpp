@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "dsp/DeEsser.h"
@@ -70,6 +71,30 @@ float largestDifference (const juce::AudioBuffer<float>& actual, const juce::Aud
 
 // A few units in the last place of a float at unit level.
 constexpr float floatRounding = 4.0e-7f;
+
+/** Feeds the same input to two versions of a stage block by block, each in place on its own
+    copy: first beforeBlock (the block's start time in seconds), then fast and plain with their
+    block. Returns the largest difference of the two outputs. */
+template <typename BeforeBlock, typename Fast, typename Plain>
+float runSideBySide (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize, BeforeBlock&& beforeBlock, Fast&& fast, Plain&& plain)
+{
+    auto fastOut = input;
+    auto plainOut = input;
+    const auto numSamples = input.getNumSamples();
+
+    for (auto start = 0; start < numSamples; start += blockSize)
+    {
+        beforeBlock (start / sampleRate);
+
+        const auto length = std::min (blockSize, numSamples - start);
+        juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
+        juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
+        fast (fastBlock);
+        plain (plainBlock);
+    }
+
+    return largestDifference (fastOut, plainOut, 2);
+}
 
 //==============================================================================
 /** The float nearest to tanh x (the plain arithmetic's tanh, without libm's own rounding). */
@@ -207,10 +232,6 @@ TEST (StageReference, CompressorMatchesThePlainArithmetic)
         for (const auto rate : { 44100.0, 96000.0 })
         {
             SCOPED_TRACE (std::string (test.name) + " at " + std::to_string ((int) rate));
-            const auto input = makeSpeechLike (rate, 2.0);
-            auto fastOut = input;
-            auto plainOut = input;
-
             CompressorSettings settings;
             settings.thresholdDb = test.thresholdDb;
             settings.driveDb = test.driveDb;
@@ -220,25 +241,18 @@ TEST (StageReference, CompressorMatchesThePlainArithmetic)
             fast.prepare (rate, test.blockSize, settings);
             plain.prepare (rate, test.blockSize, settings);
 
-            const auto numSamples = input.getNumSamples();
-
-            for (auto start = 0, block = 0; start < numSamples; start += test.blockSize, ++block)
+            const auto difference = runSideBySide (makeSpeechLike (rate, 2.0), rate, test.blockSize, [&] (double t)
             {
-                const auto t = start / rate;
                 settings.tubeIndex = test.changeTube ? (static_cast<int> (t / 0.05) % 3) * 3 : 0;
                 settings.driveDb = test.changeDrive && t > 0.5 ? test.driveDb + 9.0f : test.driveDb;
                 settings.enabled = ! (test.switchOff && t > 1.0 && t < 1.6);
                 fast.setParameters (settings);
                 plain.setParameters (settings);
+            },
+            [&] (juce::AudioBuffer<float>& block) { fast.process (block, test.numChannels); },
+            [&] (juce::AudioBuffer<float>& block) { referenceCompressorProcess (plain, block, test.numChannels); });
 
-                const auto length = std::min (test.blockSize, numSamples - start);
-                juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
-                juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
-                fast.process (fastBlock, test.numChannels);
-                referenceCompressorProcess (plain, plainBlock, test.numChannels);
-            }
-
-            EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
+            EXPECT_LE (difference, floatRounding);
             EXPECT_NEAR (fast.gainDb, plain.gainDb, 1.0e-5f);
             EXPECT_NEAR (fast.blockMinGainDb, plain.blockMinGainDb, 1.0e-5f);
             EXPECT_NEAR (fast.blockMaxTubeLevel, plain.blockMaxTubeLevel, 1.0e-6f);
@@ -511,10 +525,6 @@ TEST (StageReference, EchoAndReverbMatchJucesDelayLinesAndFilterAndThePlainPlate
         for (const auto rate : { 44100.0, 96000.0 })
         {
             SCOPED_TRACE (std::string (test.name) + " at " + std::to_string ((int) rate));
-            const auto input = makeSpeechLike (rate, 3.0);
-            auto fastOut = input;
-            auto plainOut = input;
-
             MarnelAudioProcessor fast, plain;
 
             for (auto* p : { &fast, &plain })
@@ -528,30 +538,29 @@ TEST (StageReference, EchoAndReverbMatchJucesDelayLinesAndFilterAndThePlainPlate
             echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * rate)) + 2);
             PlainSend send;
             send.prepare (plain, test.blockSize);
+            auto changed = false;
 
-            const auto numSamples = input.getNumSamples();
-
-            for (auto start = 0; start < numSamples; start += test.blockSize)
+            const auto difference = runSideBySide (makeSpeechLike (rate, 3.0), rate, test.blockSize, [&] (double t)
             {
-                if (start / rate > 1.0 && (start - test.blockSize) / rate <= 1.0)
+                if (t > 1.0 && ! std::exchange (changed, true))
                     for (auto* p : { &fast, &plain })
                         applySettings (*p, test.laterSettings);
-
-                const auto length = std::min (test.blockSize, numSamples - start);
-                juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
-                juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
-
-                fast.processEcho (fastBlock, test.numChannels);
-                fast.processReverb (fastBlock, test.numChannels);
-
-                plainEcho (plain, echoLine, plainBlock, test.numChannels);
-                send.process (plain, plainBlock, test.numChannels, [&] (float* left, float* right, int n)
+            },
+            [&] (juce::AudioBuffer<float>& block)
+            {
+                fast.processEcho (block, test.numChannels);
+                fast.processReverb (block, test.numChannels);
+            },
+            [&] (juce::AudioBuffer<float>& block)
+            {
+                plainEcho (plain, echoLine, block, test.numChannels);
+                send.process (plain, block, test.numChannels, [&] (float* left, float* right, int n)
                 {
                     plainPlate (plain.plateReverb, left, right, left, right, n);
                 });
-            }
+            });
 
-            EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
+            EXPECT_LE (difference, floatRounding);
         }
     }
 }
@@ -663,9 +672,6 @@ TEST (StageReference, DeEsserMatchesThePlainArithmetic)
         for (const auto rate : { 44100.0, 96000.0 })
         {
             SCOPED_TRACE (std::string (test.name) + " at " + std::to_string ((int) rate));
-            const auto input = makeSpeechLike (rate, 2.0);
-            auto fastOut = input;
-            auto plainOut = input;
             DeEsser fast, plain;
 
             for (auto* d : { &fast, &plain })
@@ -675,20 +681,16 @@ TEST (StageReference, DeEsserMatchesThePlainArithmetic)
                 d->setAmount (test.amount);
             }
 
-            for (auto start = 0; start < input.getNumSamples(); start += test.blockSize)
+            const auto difference = runSideBySide (makeSpeechLike (rate, 2.0), rate, test.blockSize, [&] (double t)
             {
-                const auto on = ! (test.switchOffLater && start / rate > 1.0);
+                const auto on = ! (test.switchOffLater && t > 1.0);
                 fast.setEnabled (on);
                 plain.setEnabled (on);
+            },
+            [&] (juce::AudioBuffer<float>& block) { fast.process (block, test.numChannels); },
+            [&] (juce::AudioBuffer<float>& block) { plainDeEsser (plain, block, test.numChannels); });
 
-                const auto length = std::min (test.blockSize, input.getNumSamples() - start);
-                juce::AudioBuffer<float> fastBlock (fastOut.getArrayOfWritePointers(), 2, start, length);
-                juce::AudioBuffer<float> plainBlock (plainOut.getArrayOfWritePointers(), 2, start, length);
-                fast.process (fastBlock, test.numChannels);
-                plainDeEsser (plain, plainBlock, test.numChannels);
-            }
-
-            EXPECT_LE (largestDifference (fastOut, plainOut, 2), floatRounding);
+            EXPECT_LE (difference, floatRounding);
             EXPECT_NEAR (fast.reductionDb, plain.reductionDb, 1.0e-5f);
         }
     }

@@ -456,30 +456,31 @@ int main (int argc, char** argv)
     juce::String failure;
     using Slot = SelvaneStage::Slot;
 
-    rows.push_back (Bench::single ("de-esser", Bench::selvane ("Selvane de-esser", Slot::deEsser, selvaneDeEsser), {}));
-    rows.push_back (bench.peer ("de-esser", calfDeesser));
-    rows.push_back (bench.peer ("de-esser", tapDeesser));
+    // Each job: Selvane's stage, then its peers.
+    const struct
+    {
+        const char* job;
+        const char* selvaneName;
+        Slot slot;
+        const Settings* settings;
+        std::vector<const PeerSpec*> peers;
+    } jobs[] = {
+        { "de-esser", "Selvane de-esser", Slot::deEsser, &selvaneDeEsser, { &calfDeesser, &tapDeesser } },
+        { "compressor", "Selvane compressor (with its tube stage)", Slot::compressor, &selvaneCompressor,
+          { &lspCompressor, &calfCompressor, &x42Darc, &aceCompressor } },
+        { "tube", nullptr, Slot::compressor, nullptr, { &zamTube, &tapTubeWarmth, &calfSaturator, &swhValve } },
+        { "echo", "Selvane echo", Slot::echo, &selvaneEcho, { &calfVintageDelay, &aceDelay, &tapEcho } },
+        { "plate", "Selvane plate (pre-delay, low cut, plate, mix)", Slot::reverb, &selvanePlate, { &dragonflyPlate, &tapReverb, &aceReverb } },
+    };
 
-    rows.push_back (Bench::single ("compressor", Bench::selvane ("Selvane compressor (with its tube stage)", Slot::compressor, selvaneCompressor), {}));
-    rows.push_back (bench.peer ("compressor", lspCompressor));
-    rows.push_back (bench.peer ("compressor", calfCompressor));
-    rows.push_back (bench.peer ("compressor", x42Darc));
-    rows.push_back (bench.peer ("compressor", aceCompressor));
+    for (const auto& job : jobs)
+    {
+        if (job.selvaneName != nullptr)
+            rows.push_back (Bench::single (job.job, Bench::selvane (job.selvaneName, job.slot, *job.settings), {}));
 
-    rows.push_back (bench.peer ("tube", zamTube));
-    rows.push_back (bench.peer ("tube", tapTubeWarmth));
-    rows.push_back (bench.peer ("tube", calfSaturator));
-    rows.push_back (bench.peer ("tube", swhValve));
-
-    rows.push_back (Bench::single ("echo", Bench::selvane ("Selvane echo", Slot::echo, selvaneEcho), {}));
-    rows.push_back (bench.peer ("echo", calfVintageDelay));
-    rows.push_back (bench.peer ("echo", aceDelay));
-    rows.push_back (bench.peer ("echo", tapEcho));
-
-    rows.push_back (Bench::single ("plate", Bench::selvane ("Selvane plate (pre-delay, low cut, plate, mix)", Slot::reverb, selvanePlate), {}));
-    rows.push_back (bench.peer ("plate", dragonflyPlate));
-    rows.push_back (bench.peer ("plate", tapReverb));
-    rows.push_back (bench.peer ("plate", aceReverb));
+        for (const auto* spec : job.peers)
+            rows.push_back (bench.peer (job.job, *spec));
+    }
 
     {
         auto vst3 = bench.selvaneVst3 (wholeSelvane(), failure);

@@ -3,12 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define SELVANE_SINE_SSE2 1
-#else
- #define SELVANE_SINE_SSE2 0
-#endif
+#include "DoubleBatch.h"
 
 /** sin of many floats at once, without a library call, for the arguments an LFO phase takes
     (0 to about 8 radians; beyond 100 the reduction below loses accuracy). Each value is worked
@@ -55,7 +50,7 @@ inline double sinOne (double x) noexcept
     return (quadrant & 2) != 0 ? -value : value;
 }
 
-#if SELVANE_SINE_SSE2
+#if SELVANE_DOUBLE_BATCH_SSE2
 inline __m128d sinTwo (__m128d x) noexcept
 {
     const auto magic = _mm_set1_pd (roundingMagic);
@@ -90,19 +85,10 @@ inline __m128d sinTwo (__m128d x) noexcept
 /** values[i] = sin (values[i]) for i < count. */
 inline void sinInPlace (float* values, int count) noexcept
 {
-    auto i = 0;
-
-   #if SELVANE_SINE_SSE2
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto four = _mm_loadu_ps (values + i);
-        const auto low = detail::sinTwo (_mm_cvtps_pd (four));
-        const auto high = detail::sinTwo (_mm_cvtps_pd (_mm_movehl_ps (four, four)));
-        _mm_storeu_ps (values + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-    }
+   #if SELVANE_DOUBLE_BATCH_SSE2
+    doublebatch::applyInPlace (values, count, detail::sinTwo, detail::sinOne);
+   #else
+    doublebatch::applyInPlace (values, count, nullptr, detail::sinOne);
    #endif
-
-    for (; i < count; ++i)
-        values[i] = static_cast<float> (detail::sinOne (static_cast<double> (values[i])));
 }
 } // namespace sinebatch

@@ -3,12 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define SELVANE_TANH_SSE2 1
-#else
- #define SELVANE_TANH_SSE2 0
-#endif
+#include "DoubleBatch.h"
 
 /** tanh of many floats at once, without a library call: each value is worked out in double
     precision (a relative error near 1e-12) and rounded to float once, so the result is the
@@ -69,7 +64,7 @@ inline double tanhOne (double x) noexcept
     return std::copysign (result, x);
 }
 
-#if SELVANE_TANH_SSE2
+#if SELVANE_DOUBLE_BATCH_SSE2
 inline __m128d tanhTwo (__m128d x) noexcept
 {
     const auto signMask = _mm_set1_pd (-0.0);
@@ -115,19 +110,10 @@ inline __m128d tanhTwo (__m128d x) noexcept
 /** values[i] = tanh (values[i]) for i < count. */
 inline void tanhInPlace (float* values, int count) noexcept
 {
-    auto i = 0;
-
-   #if SELVANE_TANH_SSE2
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto four = _mm_loadu_ps (values + i);
-        const auto low = detail::tanhTwo (_mm_cvtps_pd (four));
-        const auto high = detail::tanhTwo (_mm_cvtps_pd (_mm_movehl_ps (four, four)));
-        _mm_storeu_ps (values + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-    }
+   #if SELVANE_DOUBLE_BATCH_SSE2
+    doublebatch::applyInPlace (values, count, detail::tanhTwo, detail::tanhOne);
+   #else
+    doublebatch::applyInPlace (values, count, nullptr, detail::tanhOne);
    #endif
-
-    for (; i < count; ++i)
-        values[i] = static_cast<float> (detail::tanhOne (static_cast<double> (values[i])));
 }
 } // namespace tanhbatch

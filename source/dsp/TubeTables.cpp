@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 #if defined(__linux__)
@@ -85,25 +86,8 @@ public:
 
     double solve() const
     {
-        auto lo = 0.0;
-        auto hi = model.supplyVolts;
-
-        for (auto step = 0; step < bisectionSteps; ++step)
-        {
-            const auto oldLo = lo;
-            const auto oldHi = hi;
-            const auto mid = (hi + lo) * 0.5;
-
-            if (mid + current (mid) * model.loadOhms > model.supplyVolts)
-                hi = mid;
-            else
-                lo = mid;
-
-            if (sameBits (lo, oldLo) && sameBits (hi, oldHi))
-                break;
-        }
-
-        return (hi + lo) * 0.5;
+        const auto infinity = std::numeric_limits<double>::infinity();
+        return bisect (-infinity, infinity);
     }
 
     /** The very result of `solve`, with fewer evaluations of the current when a guess near the
@@ -144,6 +128,17 @@ public:
         if (! std::isfinite (x1) || above (falseBelow) || ! above (trueAbove))
             return solve();
 
+        return bisect (falseBelow - inferenceMargin, trueAbove + inferenceMargin);
+    }
+
+private:
+    /** The bisection on the load line, each step testing whether the midpoint's plate voltage
+        plus the load's drop exceeds the supply; a midpoint below falseBelow is taken to test
+        false and one above trueAbove true, without evaluating (with infinite bounds, every step
+        evaluates). It leaves once a step no longer changes the interval: each step is a pure
+        function of the interval, so every later step would repeat that one. */
+    double bisect (double falseBelow, double trueAbove) const
+    {
         auto lo = 0.0;
         auto hi = model.supplyVolts;
 
@@ -153,9 +148,9 @@ public:
             const auto oldHi = hi;
             const auto mid = (hi + lo) * 0.5;
 
-            const auto isAbove = mid < falseBelow - inferenceMargin ? false
-                               : mid > trueAbove + inferenceMargin ? true
-                                                                    : mid + current (mid) * model.loadOhms > model.supplyVolts;
+            const auto isAbove = mid < falseBelow ? false
+                               : mid > trueAbove ? true
+                                                 : mid + current (mid) * model.loadOhms > model.supplyVolts;
 
             if (isAbove)
                 hi = mid;
@@ -169,7 +164,6 @@ public:
         return (hi + lo) * 0.5;
     }
 
-private:
     static constexpr int secantSteps = 12;
     static constexpr double secantStartStep = 1.0e-3;
     static constexpr double secantTolerance = 1.0e-12;

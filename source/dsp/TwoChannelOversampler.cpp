@@ -46,93 +46,80 @@ void TwoChannelOversampler::prepare (int maxBlockSize)
     reset();
 }
 
-template <int numCh, typename Run>
-void TwoChannelOversampler::up (const float* const* inputs, int numSamples) noexcept
+template <typename Action>
+void TwoChannelOversampler::withRunner (int numChannels, Action&& action) noexcept
 {
-    Run run (*this);
-    float* outs[2] = { oversampled[0].data(), oversampled[1].data() };
-
-    for (auto i = 0; i < numSamples; ++i)
+    // The maximum-quality stage's sections unroll; any other design runs as designed.
+    if (hasMaximumQualitySections())
     {
-        std::array<float, 2> input {}, first {}, second {};
-
-        for (auto c = 0; c < numCh; ++c)
-            input[static_cast<size_t> (c)] = inputs[c][i];
-
-        run.upSample (input, first, second);
-
-        for (auto c = 0; c < numCh; ++c)
-        {
-            outs[c][i << 1] = first[static_cast<size_t> (c)];
-            outs[c][(i << 1) + 1] = second[static_cast<size_t> (c)];
-        }
+        if (numChannels == 2)
+            action (Runner<2, 4, 7, 3, 6> (*this));
+        else if (numChannels == 1)
+            action (Runner<1, 4, 7, 3, 6> (*this));
     }
-
-    run.finishUp();
-}
-
-template <int numCh, typename Run>
-void TwoChannelOversampler::down (float* const* outputs, int numSamples) noexcept
-{
-    Run run (*this);
-    const float* ins[2] = { oversampled[0].data(), oversampled[1].data() };
-
-    for (auto i = 0; i < numSamples; ++i)
+    else if (numChannels == 2)
     {
-        std::array<float, 2> first {}, second {}, output {};
-
-        for (auto c = 0; c < numCh; ++c)
-        {
-            first[static_cast<size_t> (c)] = ins[c][i << 1];
-            second[static_cast<size_t> (c)] = ins[c][(i << 1) + 1];
-        }
-
-        run.downSample (first, second, output);
-
-        for (auto c = 0; c < numCh; ++c)
-            outputs[c][i] = output[static_cast<size_t> (c)];
+        action (Runner<2, 0, 0, 0, 0> (*this));
     }
-
-    run.finishDown();
+    else if (numChannels == 1)
+    {
+        action (Runner<1, 0, 0, 0, 0> (*this));
+    }
 }
 
 void TwoChannelOversampler::processUp (const float* const* inputs, int numChannels, int numSamples) noexcept
 {
     jassert (2 * numSamples <= static_cast<int> (oversampled[0].size()));
+    float* outs[2] = { oversampled[0].data(), oversampled[1].data() };
 
-    // The maximum-quality stage's sections unroll; any other design runs as designed.
-    if (hasMaximumQualitySections())
+    withRunner (numChannels, [&] (auto run)
     {
-        if (numChannels == 2)
-            up<2, Runner<2, 4, 7, 3, 6>> (inputs, numSamples);
-        else if (numChannels == 1)
-            up<1, Runner<1, 4, 7, 3, 6>> (inputs, numSamples);
-    }
-    else if (numChannels == 2)
-    {
-        up<2, Runner<2, 0, 0, 0, 0>> (inputs, numSamples);
-    }
-    else if (numChannels == 1)
-    {
-        up<1, Runner<1, 0, 0, 0, 0>> (inputs, numSamples);
-    }
+        constexpr auto numCh = decltype (run)::channels;
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            std::array<float, 2> input {}, first {}, second {};
+
+            for (auto c = 0; c < numCh; ++c)
+                input[static_cast<size_t> (c)] = inputs[c][i];
+
+            run.upSample (input, first, second);
+
+            for (auto c = 0; c < numCh; ++c)
+            {
+                outs[c][i << 1] = first[static_cast<size_t> (c)];
+                outs[c][(i << 1) + 1] = second[static_cast<size_t> (c)];
+            }
+        }
+
+        run.finishUp();
+    });
 }
 
 void TwoChannelOversampler::processDown (float* const* outputs, int numChannels, int numSamples) noexcept
 {
-    if (hasMaximumQualitySections())
+    const float* ins[2] = { oversampled[0].data(), oversampled[1].data() };
+
+    withRunner (numChannels, [&] (auto run)
     {
-        if (numChannels == 2)
-            down<2, Runner<2, 4, 7, 3, 6>> (outputs, numSamples);
-        else if (numChannels == 1)
-            down<1, Runner<1, 4, 7, 3, 6>> (outputs, numSamples);
-    }
-    else if (numChannels == 2)
-    {
-        down<2, Runner<2, 0, 0, 0, 0>> (outputs, numSamples);
-    }
-    else if (numChannels == 1)
-    {
-        down<1, Runner<1, 0, 0, 0, 0>> (outputs, numSamples);
-    }
+        constexpr auto numCh = decltype (run)::channels;
+
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            std::array<float, 2> first {}, second {}, output {};
+
+            for (auto c = 0; c < numCh; ++c)
+            {
+                first[static_cast<size_t> (c)] = ins[c][i << 1];
+                second[static_cast<size_t> (c)] = ins[c][(i << 1) + 1];
+            }
+
+            run.downSample (first, second, output);
+
+            for (auto c = 0; c < numCh; ++c)
+                outputs[c][i] = output[static_cast<size_t> (c)];
+        }
+
+        run.finishDown();
+    });
 }

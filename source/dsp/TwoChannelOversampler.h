@@ -55,6 +55,8 @@ public:
     template <int numCh, int upDirect, int upTotal, int downDirect, int downTotal>
     struct Runner
     {
+        static constexpr int channels = numCh;
+
         explicit Runner (TwoChannelOversampler& o) noexcept
             : owner (o), up (o.upFilter), down (o.downFilter), delay (o.downDelay)
         {
@@ -133,10 +135,9 @@ public:
     }
 
 private:
-    template <int numCh, typename Run>
-    void up (const float* const* inputs, int numSamples) noexcept;
-    template <int numCh, typename Run>
-    void down (float* const* outputs, int numSamples) noexcept;
+    /** Calls action with the runner that fits the channel count and the design. */
+    template <typename Action>
+    void withRunner (int numChannels, Action&& action) noexcept;
 
     Filter upFilter, downFilter;
     std::array<float, 2> downDelay {};
