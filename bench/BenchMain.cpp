@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "BenchSupport.h"
 #include "support/TemporaryHome.h"
 
 int main (int argc, char** argv)
@@ -19,6 +20,7 @@ int main (int argc, char** argv)
         return 1;
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    benchsupport::measureFirstPrepareToPlay();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

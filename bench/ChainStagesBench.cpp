@@ -1,112 +1,49 @@
-// Cost of the de-esser, echo and plate reverb: one iteration is one second of stereo audio at
-// 48 kHz, processed in blocks of 480 samples. Each block starts from the same noise, copied in,
-// so the signal never decays into silence over the run.
+// Cost of each stage alone and of the whole processBlock, per second of stereo audio, at three
+// rates and three block sizes, with the defaults, every factory preset (whole block only) and
+// the most expensive settings.
 
-#include <string_view>
-
-#include <benchmark/benchmark.h>
-
-#include "dsp/DeEsser.h"
-#include "dsp/PlateReverb.h"
-#include "processor/PluginProcessor.h"
+#include "BenchSupport.h"
+#include "SelvaneStages.h"
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 480;
-constexpr int blocksPerSecond = 100;
+using namespace benchsupport;
+using Slot = SelvaneStage::Slot;
 
-juce::AudioBuffer<float> makeNoiseBlock()
+void runStage (benchmark::State& state, Slot slot)
 {
-    juce::Random random (42);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto rate = static_cast<double> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
+    const auto settings = static_cast<int> (state.range (2));
 
-    for (auto c = 0; c < 2; ++c)
-        for (auto i = 0; i < blockSize; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    SelvaneStage stage (slot);
+    applySettings (stage.processor, settings);
+    stage.prepare (rate, blockSize);
+    state.SetLabel (settingsLabel (settings));
 
-    return buffer;
-}
-
-/** Runs one second of audio per iteration through processOneBlock (buffer). */
-template <typename ProcessBlock>
-void runSeconds (benchmark::State& state, ProcessBlock&& processOneBlock)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const auto noise = makeNoiseBlock();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (auto _ : state)
+    runSeconds (state, rate, blockSize, [&] (juce::AudioBuffer<float>& block, int blockIndex)
     {
-        for (auto block = 0; block < blocksPerSecond; ++block)
-        {
-            buffer.makeCopyOf (noise, true);
-            processOneBlock (buffer);
-        }
+        if (settings == mostExpensiveSettings)
+            changeTubeEveryBlock (stage.processor, blockIndex);
 
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize * blocksPerSecond);
-}
-
-/** A processor prepared at 48 kHz with only the named stage switched on, at its defaults. */
-std::unique_ptr<MarnelAudioProcessor> makeProcessorWith (const char* stageOn)
-{
-    auto processor = std::make_unique<MarnelAudioProcessor>();
-
-    for (const auto* id : { ParameterIds::deessOn, ParameterIds::compOn, ParameterIds::delayOn, ParameterIds::reverbOn })
-        processor->parameters.getParameter (id)->setValueNotifyingHost (std::string_view (id) == stageOn ? 1.0f : 0.0f);
-
-    processor->prepareToPlay (rate, blockSize);
-    return processor;
-}
-} // namespace
-
-static void deEsserStage (benchmark::State& state)
-{
-    DeEsser deEsser;
-    deEsser.prepare (rate);
-    deEsser.setFrequency (6500.0f);
-    deEsser.setAmount (35.0f);
-    deEsser.setEnabled (true);
-
-    runSeconds (state, [&] (juce::AudioBuffer<float>& buffer) { deEsser.process (buffer, 2); });
-}
-
-static void echoStage (benchmark::State& state)
-{
-    auto processor = makeProcessorWith (ParameterIds::delayOn);
-    runSeconds (state, [&] (juce::AudioBuffer<float>& buffer) { processor->processEcho (buffer, 2); });
-}
-
-static void echoStagePingPong (benchmark::State& state)
-{
-    auto processor = makeProcessorWith (ParameterIds::delayOn);
-    processor->parameters.getParameter (ParameterIds::delayPingPong)->setValueNotifyingHost (1.0f);
-    runSeconds (state, [&] (juce::AudioBuffer<float>& buffer) { processor->processEcho (buffer, 2); });
-}
-
-static void plateReverbCore (benchmark::State& state)
-{
-    PlateReverb plate;
-    plate.prepare (rate);
-    plate.setParameters (0.5f, 0.5f, 1.0f);
-
-    runSeconds (state, [&] (juce::AudioBuffer<float>& buffer)
-    {
-        plate.process (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        stage.process (block);
     });
 }
 
-static void reverbSendWithPlate (benchmark::State& state)
-{
-    auto processor = makeProcessorWith (ParameterIds::reverbOn);
-    runSeconds (state, [&] (juce::AudioBuffer<float>& buffer) { processor->processReverb (buffer, 2); });
-}
+void BM_DeEsserStage (benchmark::State& state) { runStage (state, Slot::deEsser); }
+void BM_CompressorStage (benchmark::State& state) { runStage (state, Slot::compressor); }
+void BM_EchoStage (benchmark::State& state) { runStage (state, Slot::echo); }
+void BM_ReverbStage (benchmark::State& state) { runStage (state, Slot::reverb); }
+void BM_ProcessBlock (benchmark::State& state) { runStage (state, Slot::wholeBlock); }
 
-BENCHMARK (deEsserStage)->Unit (benchmark::kMicrosecond);
-BENCHMARK (echoStage)->Unit (benchmark::kMicrosecond);
-BENCHMARK (echoStagePingPong)->Unit (benchmark::kMicrosecond);
-BENCHMARK (plateReverbCore)->Unit (benchmark::kMicrosecond);
-BENCHMARK (reverbSendWithPlate)->Unit (benchmark::kMicrosecond);
+const auto stageSettings = { int64_t { defaultSettings }, int64_t { mostExpensiveSettings } };
+} // namespace
+
+BENCHMARK (BM_DeEsserStage)->Apply ([] (auto* b) { addRatesAndBlocks (b, stageSettings); });
+BENCHMARK (BM_CompressorStage)->Apply ([] (auto* b) { addRatesAndBlocks (b, stageSettings); });
+BENCHMARK (BM_EchoStage)->Apply ([] (auto* b) { addRatesAndBlocks (b, stageSettings); });
+BENCHMARK (BM_ReverbStage)->Apply ([] (auto* b) { addRatesAndBlocks (b, stageSettings); });
+BENCHMARK (BM_ProcessBlock)->Apply ([] (auto* b)
+{
+    addRatesAndBlocks (b, { defaultSettings, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, mostExpensiveSettings });
+});

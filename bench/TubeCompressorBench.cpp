@@ -6,7 +6,7 @@
 
 #include "dsp/TubeCompressor.h"
 #include "dsp/TubeTables.h"
-#include "processor/PluginProcessor.h"
+#include "BenchSupport.h"
 #include "support/ReferenceTubeTable.h"
 
 namespace
@@ -25,44 +25,71 @@ std::vector<TubeTable> buildPlainSerial()
     return tables;
 }
 
-// Registered first, so it runs first: the only run in which a preparation still builds the tables.
-// It means something once per process only, so run it without repetitions.
+struct FirstPreparation
+{
+    double seconds = 0.0;
+    int builtTables = 0;
+};
+
+FirstPreparation firstPreparation;
+
+// Only the very first preparation of the process builds the tables, and benchmarks registered
+// in other files may prepare processors before this one runs, so the time is taken once at
+// start-up (measureFirstPrepareToPlay) and reported here.
 void BM_FirstPrepareToPlay (benchmark::State& state)
 {
-    if (TubeTableBuild::getBuildCount() != 0)
+    if (firstPreparation.builtTables != 1)
     {
-        state.SkipWithError ("the tables were built earlier in this process");
+        state.SkipWithError ("the tables were not built by the measured preparation");
         return;
     }
 
     for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto processor = std::make_unique<MarnelAudioProcessor>();
-        const auto buildsBefore = TubeTableBuild::getBuildCount();
-        state.ResumeTiming();
+        state.SetIterationTime (firstPreparation.seconds);
 
-        processor->prepareToPlay (benchRate, 512);
-
-        state.PauseTiming();
-        state.counters["built_tables"] = TubeTableBuild::getBuildCount() - buildsBefore;
-        state.counters["threads"] = TubeTableBuild::getDefaultThreadCount();
-        processor.reset();
-        state.ResumeTiming();
-    }
+    state.counters["threads"] = TubeTableBuild::getDefaultThreadCount();
 }
-BENCHMARK (BM_FirstPrepareToPlay)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FirstPrepareToPlay)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
-// Any later preparation, the tables already built.
+
+// Any later preparation, the tables already built, after a second of audio has filled the
+// delay lines (so that preparing has to clear them), at the rate and block size given.
 void BM_LaterPrepareToPlay (benchmark::State& state)
 {
+    const auto rate = static_cast<double> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
     MarnelAudioProcessor processor;
-    processor.prepareToPlay (benchRate, 512);
+    processor.prepareToPlay (rate, blockSize);
+
+    const auto second = benchsupport::makeSpeechLike (rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
 
     for (auto _ : state)
-        processor.prepareToPlay (benchRate, 512);
+    {
+        state.PauseTiming();
+
+        for (auto start = 0; start + blockSize <= second.getNumSamples(); start += blockSize)
+        {
+            for (auto c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, second, c, start, blockSize);
+
+            processor.processBlock (block, midi);
+        }
+
+        state.ResumeTiming();
+        processor.prepareToPlay (rate, blockSize);
+    }
 }
-BENCHMARK (BM_LaterPrepareToPlay)->Unit (benchmark::kMicrosecond);
+// Each iteration also processes a second of audio untimed, so the count is kept small.
+BENCHMARK (BM_LaterPrepareToPlay)
+    ->Args ({ 44100, 512 })
+    ->Args ({ 48000, 512 })
+    ->Args ({ 96000, 2048 })
+    ->ArgNames ({ "rate", "block" })
+    ->Iterations (30)
+    ->UseRealTime()
+    ->Unit (benchmark::kMicrosecond);
 
 void BM_BuildTubeTables (benchmark::State& state)
 {
@@ -82,58 +109,16 @@ void BM_BuildTubeTablesPlainSerial (benchmark::State& state)
 }
 BENCHMARK (BM_BuildTubeTablesPlainSerial)->UseRealTime()->Unit (benchmark::kMillisecond);
 
-/** One second of stereo noise at 48 kHz through the stage, in blocks of range(0) samples.
-    range(1): 0 steady, 1 a tube change every block (a crossfade all the time), 2 switched off. */
-void BM_TubeCompressorSecondOfStereo48k (benchmark::State& state)
-{
-    const auto blockSize = static_cast<int> (state.range (0));
-    const auto mode = state.range (1);
-    constexpr int numSamples = 48000;
-
-    juce::AudioBuffer<float> input (2, numSamples);
-    juce::Random random (42);
-
-    for (auto c = 0; c < 2; ++c)
-        for (auto i = 0; i < numSamples; ++i)
-            input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
-
-    TubeCompressor stage;
-    CompressorSettings settings;
-    settings.thresholdDb = -24.0f;
-    settings.enabled = mode != 2;
-    stage.prepare (benchRate, blockSize, settings);
-
-    auto buffer = input;
-    auto block = 0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        buffer.makeCopyOf (input, true);
-        state.ResumeTiming();
-
-        for (auto start = 0; start < numSamples; start += blockSize, ++block)
-        {
-            if (mode == 1)
-            {
-                settings.tubeIndex = block % numTubeModels;
-                stage.setParameters (settings);
-            }
-
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, numSamples - start));
-            stage.process (view, 2);
-        }
-
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    // Real time taken per second of audio, as a fraction of one core.
-    state.counters["audio_seconds_per_s"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK (BM_TubeCompressorSecondOfStereo48k)
-    ->Args ({ 64, 0 })
-    ->Args ({ 512, 0 })
-    ->Args ({ 512, 1 })
-    ->Args ({ 512, 2 })
-    ->Unit (benchmark::kMillisecond);
 } // namespace
+
+void benchsupport::measureFirstPrepareToPlay()
+{
+    MarnelAudioProcessor processor;
+    const auto buildsBefore = TubeTableBuild::getBuildCount();
+    const auto start = std::chrono::steady_clock::now();
+    processor.prepareToPlay (benchRate, 512);
+    const auto end = std::chrono::steady_clock::now();
+
+    firstPreparation.seconds = std::chrono::duration<double> (end - start).count();
+    firstPreparation.builtTables = TubeTableBuild::getBuildCount() - buildsBefore;
+}

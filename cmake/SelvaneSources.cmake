@@ -65,5 +65,11 @@ set(SELVANE_SOURCES
     source/dsp/TubeTables.cpp
     source/dsp/TubeCompressor.h
     source/dsp/TubeCompressor.cpp
+    source/dsp/TanhBatch.h
+    source/dsp/TwoChannelOversampler.h
+    source/dsp/TwoChannelOversampler.cpp
+    source/dsp/SendFilters.h
+    source/dsp/SineBatch.h
+    source/dsp/FastExp.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -1,5 +1,7 @@
 #include "DeEsser.h"
 
+#include "FastExp.h"
+
 namespace
 {
 constexpr float sqrt2 = 1.4142135f;
@@ -19,16 +21,19 @@ float follow (float state, float input, float risingCoeff, float fallingCoeff) n
 }
 } // namespace
 
-float ShelfState::process (float x, float amplitude, float sqrtAmplitude) noexcept
+ShelfState::Coefficients ShelfState::coefficientsFor (float g, float sqrtAmplitude) noexcept
 {
     const auto bigG = g * sqrtAmplitude;
     const auto a1 = 1.0f / ((bigG + sqrt2) * bigG + 1.0f);
     const auto a2 = a1 * bigG;
-    const auto a3 = a2 * bigG;
+    return { a1, a2, a2 * bigG };
+}
 
+float ShelfState::process (float x, float amplitude, const Coefficients& k) noexcept
+{
     const auto d = x - s2;
-    const auto bp = a1 * s1 + a2 * d;
-    const auto lp = s2 + a2 * s1 + a3 * d;
+    const auto bp = k.a1 * s1 + k.a2 * d;
+    const auto lp = s2 + k.a2 * s1 + k.a3 * d;
     s1 = 2.0f * bp - s1;
     s2 = 2.0f * lp - s2;
 
@@ -87,41 +92,103 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer, int numChannels) noexce
     if (channels < 1)
         return;
 
-    float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-    const auto numSamples = buffer.getNumSamples();
+    if (channels == 2)
+        run<2> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
+    else
+        run<1> (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
+}
 
-    for (auto i = 0; i < numSamples; ++i)
+// The state lives in locals for the loops (as members, every write to the audio would force it
+// back to memory), and the logarithm is taken only where it can decide the target. The work
+// goes in pieces and three steps: the detector and the smoothed reduction, then the shelf's gain
+// and coefficients, which no later sample depends on, then the shelf itself, both channels on
+// shared coefficients when their frequencies agree. Each step's chain of dependent operations
+// is short, so the processor can overlap many samples.
+template <int numCh>
+void DeEsser::run (float* const* samples, int numSamples) noexcept
+{
+    std::array<ShelfState, 2> filters { channelFilters[0], channelFilters[1] };
+    auto band = detector;
+    auto bandEnergy = bandEnvelope;
+    auto fullEnergy = fullEnvelope;
+    auto reduction = reductionDb;
+    const auto envAttack = envAttackCoeff, envRelease = envReleaseCoeff;
+    const auto gainAttack = gainAttackCoeff, gainRelease = gainReleaseCoeff;
+    const auto threshold = thresholdDb, depth = depthDb;
+    const auto onRamps = onSmoother.isSmoothing();
+    const auto steadyOn = onSmoother.getTargetValue();
+    const auto sharedShelf = numCh == 1 || juce::exactlyEqual (filters[0].g, filters[1].g);
+
+    // Below this band-to-full energy ratio the excess lies more than 0.01 dB under 0, so the
+    // target is 0 whatever log10 returns: 0.01 dB is far wider than its rounding.
+    const auto belowThresholdRatio = static_cast<float> (std::pow (10.0, (static_cast<double> (threshold) - 0.01) / 10.0));
+
+    for (auto start = 0; start < numSamples; start += pieceLength)
     {
-        auto sum = 0.0f;
+        const auto length = std::min (pieceLength, numSamples - start);
 
-        for (auto c = 0; c < channels; ++c)
-            sum += samples[c][i];
-
-        const auto mono = sum / static_cast<float> (channels);
-        const auto hp = detector.step (mono).highPass;
-
-        bandEnvelope = follow (bandEnvelope, hp * hp, envAttackCoeff, envReleaseCoeff);
-        fullEnvelope = follow (fullEnvelope, mono * mono, envAttackCoeff, envReleaseCoeff);
-
-        auto target = 0.0f;
-
-        if (fullEnvelope > fullEnergyFloor)
+        for (auto k = 0; k < length; ++k)
         {
-            const auto excess = 10.0f * std::log10 (bandEnvelope / fullEnvelope) - thresholdDb;
+            const auto i = start + k;
+            auto sum = 0.0f;
 
-            if (excess > 0.0f)
-                target = -juce::jmin (2.0f * excess, depthDb);
+            for (auto c = 0; c < numCh; ++c)
+                sum += samples[c][i];
+
+            const auto mono = sum / static_cast<float> (numCh);
+            const auto hp = band.step (mono).highPass;
+
+            bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
+            fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
+
+            auto target = 0.0f;
+
+            if (fullEnergy > fullEnergyFloor)
+            {
+                const auto ratio = bandEnergy / fullEnergy;
+
+                if (ratio >= belowThresholdRatio)
+                {
+                    const auto excess = 10.0f * std::log10 (ratio) - threshold;
+
+                    if (excess > 0.0f)
+                        target = -juce::jmin (2.0f * excess, depth);
+                }
+            }
+
+            // Deepening is the "attack" here: the reduction falls towards a lower target.
+            const auto coeff = reduction > target ? gainAttack : gainRelease;
+            reduction = (reduction - target) * coeff + target;
+            amplitudes[(size_t) k] = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
         }
 
-        // Deepening is the "attack" here: reductionDb falls towards a lower target.
-        const auto coeff = reductionDb > target ? gainAttackCoeff : gainReleaseCoeff;
-        reductionDb = (reductionDb - target) * coeff + target;
+        for (auto k = 0; k < length; ++k)
+        {
+            const auto amplitude = fastexp::pow10 (amplitudes[(size_t) k] / 40.0f);
+            amplitudes[(size_t) k] = amplitude;
+            sqrtAmplitudes[(size_t) k] = std::sqrt (amplitude);
 
-        const auto amountDb = reductionDb * onSmoother.getNextValue();
-        const auto amplitude = std::pow (10.0f, amountDb / 40.0f);
-        const auto sqrtAmplitude = std::sqrt (amplitude);
+            if (sharedShelf)
+                shelfCoefficients[(size_t) k] = ShelfState::coefficientsFor (filters[0].g, sqrtAmplitudes[(size_t) k]);
+        }
 
-        for (auto c = 0; c < channels; ++c)
-            samples[c][i] = channelFilters[c].process (samples[c][i], amplitude, sqrtAmplitude);
+        for (auto k = 0; k < length; ++k)
+        {
+            const auto i = start + k;
+
+            for (auto c = 0; c < numCh; ++c)
+            {
+                const auto coefficients = sharedShelf ? shelfCoefficients[(size_t) k]
+                                                      : ShelfState::coefficientsFor (filters[(size_t) c].g, sqrtAmplitudes[(size_t) k]);
+                samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitudes[(size_t) k], coefficients);
+            }
+        }
     }
+
+    channelFilters[0] = filters[0];
+    channelFilters[1] = filters[1];
+    detector = band;
+    bandEnvelope = bandEnergy;
+    fullEnvelope = fullEnergy;
+    reductionDb = reduction;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "FilterStates.h"
@@ -11,9 +13,17 @@ struct ShelfState
     float s1 = 0.0f;
     float s2 = 0.0f;
 
-    /** Filters one sample through the shelf whose high-frequency gain is amplitude squared;
-        sqrtAmplitude is passed in because every channel shares it. */
-    float process (float x, float amplitude, float sqrtAmplitude) noexcept;
+    /** The shelf's per-sample coefficients for its base coefficient and the square root of
+        the amplitude (channels with the same frequency share them). */
+    struct Coefficients
+    {
+        float a1, a2, a3;
+    };
+
+    static Coefficients coefficientsFor (float g, float sqrtAmplitude) noexcept;
+
+    /** Filters one sample through the shelf whose high-frequency gain is amplitude squared. */
+    float process (float x, float amplitude, const Coefficients& coefficients) noexcept;
 
     void reset() noexcept { s1 = s2 = 0.0f; }
 };
@@ -52,4 +62,15 @@ public:
     float thresholdDb = -8.0f;
     float depthDb = 8.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> onSmoother;
+
+private:
+    template <int numCh>
+    void run (float* const* samples, int numSamples) noexcept;
+
+    // Per sample of a piece: the reduction in dB, then the shelf's amplitude, its square root
+    // and its coefficients.
+    static constexpr int pieceLength = 256;
+    std::array<float, pieceLength> amplitudes {};
+    std::array<float, pieceLength> sqrtAmplitudes {};
+    std::array<ShelfState::Coefficients, pieceLength> shelfCoefficients {};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -25,10 +26,6 @@ struct ReverbDelayLine
         writeIndex = (writeIndex + 1) & mask;
         buffer[(size_t) writeIndex] = sample;
     }
-
-    float allpass (float x, float coefficient) noexcept;
-    float modulatedAllpass (float x, float modulation) noexcept;
-    float delay (float x) noexcept;
 };
 
 /** One signed output tap into a tank element. */
@@ -78,6 +75,13 @@ public:
     float lfoIncrement = 0.0f;
 
 private:
+    // The LFO's two sines for a piece of the block: the left half's, then the right half's.
+    static constexpr int lfoPieceLength = 256;
+    std::array<float, 2 * lfoPieceLength> lfoScratch {};
+
+    // The diffused input of the piece, for the tank.
+    std::array<float, lfoPieceLength> diffusedScratch {};
+
     // The taps point into this object's own lines.
     JUCE_DECLARE_NON_COPYABLE (PlateReverb)
 };

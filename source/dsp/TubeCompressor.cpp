@@ -1,11 +1,13 @@
 #include "TubeCompressor.h"
 
+#include "FastExp.h"
+#include "TanhBatch.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int maxChannels = 2;
 constexpr double detectorCutoffHz = 110.0;
 constexpr double lowBandCutoffHz = 90.0;
 constexpr double outputCutoffHz = 26000.0;
@@ -21,6 +23,16 @@ constexpr float kneeWidthDb = 8.0f;
 constexpr float lowBandDrive = 0.6f;
 constexpr float curveLastPosition = 8191.999f;
 
+float lookUpCurve (const float* curve, float gridDrive) noexcept
+{
+    if (! std::isfinite (gridDrive))
+        return 0.0f;
+
+    const auto pos = std::clamp ((gridDrive + 80.0f) * 8192.0f / 160.0f, 0.0f, curveLastPosition);
+    const auto i0 = static_cast<int> (pos);
+    return curve[i0] + (pos - static_cast<float> (i0)) * (curve[i0 + 1] - curve[i0]);
+}
+
 float decibelsToFactor (float decibels, double scale)
 {
     return decibels > -100.0f ? static_cast<float> (scale * std::pow (10.0, static_cast<double> (decibels) / 20.0)) : 0.0f;
@@ -28,7 +40,8 @@ float decibelsToFactor (float decibels, double scale)
 } // namespace
 
 TubeCompressor::TubeCompressor()
-    : oversampler (maxChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    : oversampler (maxChannels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
+      halfBand (0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f)
 {
 }
 
@@ -77,6 +90,7 @@ void TubeCompressor::prepare (double newSampleRate, int maximumBlockSize, const 
 
     oversampler.reset();
     oversampler.initProcessing (static_cast<size_t> (blockSize));
+    halfBand.prepare (blockSize);
 
     workBuffer.setSize (maxChannels, blockSize);
 
@@ -153,13 +167,7 @@ float TubeCompressor::computeGainTarget (float levelDb, float threshold, float c
 
 float TubeCompressor::lookUp (const TubeTable& table, float gridDrive) noexcept
 {
-    if (! std::isfinite (gridDrive))
-        return 0.0f;
-
-    const auto pos = std::clamp ((gridDrive + 80.0f) * 8192.0f / 160.0f, 0.0f, curveLastPosition);
-    const auto i0 = static_cast<int> (pos);
-    const auto* curve = table.curve.data();
-    return curve[i0] + (pos - static_cast<float> (i0)) * (curve[i0 + 1] - curve[i0]);
+    return lookUpCurve (table.curve.data(), gridDrive);
 }
 
 float TubeCompressor::delayDry (int channel, float input) noexcept
@@ -183,8 +191,6 @@ void TubeCompressor::process (juce::AudioBuffer<float>& buffer, int numChannels)
         return;
 
     const auto numCh = std::clamp (std::min (numChannels, buffer.getNumChannels()), 0, maxChannels);
-    const auto onTarget = onSmoother.getTargetValue();
-    const auto fs = static_cast<float> (sampleRate);
     const auto totalSamples = buffer.getNumSamples();
 
     // The caller keeps within the prepared size; should it not, the block still goes in pieces.
@@ -194,114 +200,248 @@ void TubeCompressor::process (juce::AudioBuffer<float>& buffer, int numChannels)
     {
         const auto numSamples = std::min (totalSamples - start, capacity);
         std::array<float*, maxChannels> io {};
-        std::array<float*, maxChannels> work {};
+
+        for (auto c = 0; c < numCh; ++c)
+            io[static_cast<size_t> (c)] = buffer.getWritePointer (c, start);
+
+        if (numCh == 2)
+            processPiece<2> (io, numSamples);
+        else if (numCh == 1)
+            processPiece<1> (io, numSamples);
+        else
+            processPiece<0> (io, numSamples);
+    }
+}
+
+template <int numCh>
+void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept
+{
+    const auto onTarget = onSmoother.getTargetValue();
+    std::array<float*, maxChannels> work {};
+
+    for (auto c = 0; c < numCh; ++c)
+        work[static_cast<size_t> (c)] = workBuffer.getWritePointer (c);
+
+    gainPass<numCh> (io, work, numSamples, onTarget);
+
+    // Pass B: the tube stage at twice the rate.
+    halfBand.processUp (work.data(), numCh, numSamples);
+
+    std::array<float*, maxChannels> up {};
+
+    for (auto c = 0; c < numCh; ++c)
+        up[static_cast<size_t> (c)] = halfBand.getOversampled (c);
+
+    tubePass<numCh> (up, 2 * numSamples, onTarget);
+    halfBand.processDown (work.data(), numCh, numSamples);
+
+    outputPass<numCh> (io, work, numSamples);
+}
+
+// Pass A: side chain, gain computer, gain applied to the working copy. The state lives in locals
+// for the loop: as members, every write to the audio would force it back to memory. log10 is
+// taken only where it can decide the target, the release coefficient's expf only for an
+// argument other than the last, and the gain's power of ten inline.
+template <int numCh>
+void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work,
+                               int numSamples, float onTarget) noexcept
+{
+    const auto fs = static_cast<float> (sampleRate);
+    const auto threshold = thresholdDb;
+    const auto compressionRatio = ratio;
+    const auto attack = attackCoeff;
+    const auto release = releaseMs;
+    const auto memoryCoeff = releaseMemoryCoeff;
+
+    // Below this side-chain peak the level lies more than 4.01 dB under the threshold, so the gain
+    // computer's target is 0 whatever log10 returns: 0.01 dB is far wider than its rounding.
+    const auto belowKneePeak = static_cast<float> (std::pow (10.0, (static_cast<double> (threshold) - 0.5 * kneeWidthDb - 0.01) / 20.0));
+
+    std::array<SvfState, maxChannels> detectors = detectorFilters;
+    auto gain = gainDb;
+    auto memory = releaseMemory;
+    auto lowest = blockMinGainDb;
+    auto releaseExponent = lastReleaseExponent;
+    auto releaseCoefficient = lastReleaseCoefficient;
+
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        auto peak = 0.0f;
 
         for (auto c = 0; c < numCh; ++c)
         {
-            io[static_cast<size_t> (c)] = buffer.getWritePointer (c, start);
-            work[static_cast<size_t> (c)] = workBuffer.getWritePointer (c);
+            const auto hp = detectors[static_cast<size_t> (c)].step (io[static_cast<size_t> (c)][i]).highPass;
+            peak = std::max (peak, std::abs (hp));
         }
 
-        // Pass A: side chain, gain computer, gain applied to the working copy.
-        for (auto i = 0; i < numSamples; ++i)
-        {
-            auto peak = 0.0f;
+        auto target = 0.0f;
 
-            for (auto c = 0; c < numCh; ++c)
+        if (peak >= belowKneePeak)
+        {
+            const auto level = peak > 0.0f ? std::max (20.0f * std::log10 (peak), levelFloorDb) : levelFloorDb;
+            target = computeGainTarget (level, threshold, compressionRatio);
+        }
+
+        const auto depth = std::clamp (-gain / 10.0f, 0.0f, 1.0f);
+        memory = (memory - depth) * memoryCoeff + depth;
+
+        float coefficient;
+
+        if (gain > target)
+        {
+            coefficient = attack;
+        }
+        else
+        {
+            const auto exponent = -1.0f / (std::max ((3.0f * memory + 1.0f) * release, 0.01f) * 0.001f * fs);
+
+            if (! juce::exactlyEqual (exponent, releaseExponent))
             {
-                const auto hp = detectorFilters[static_cast<size_t> (c)].step (io[static_cast<size_t> (c)][i]).highPass;
-                peak = std::max (peak, std::abs (hp));
+                releaseExponent = exponent;
+                releaseCoefficient = std::exp (exponent);
             }
 
-            const auto level = peak > 0.0f ? std::max (20.0f * std::log10 (peak), levelFloorDb) : levelFloorDb;
-            const auto target = computeGainTarget (level, thresholdDb, ratio);
-
-            const auto depth = std::clamp (-gainDb / 10.0f, 0.0f, 1.0f);
-            releaseMemory = (releaseMemory - depth) * releaseMemoryCoeff + depth;
-
-            const auto coefficient = gainDb > target
-                                         ? attackCoeff
-                                         : std::exp (-1.0f / (std::max ((3.0f * releaseMemory + 1.0f) * releaseMs, 0.01f) * 0.001f * fs));
-
-            gainDb = (gainDb - target) * coefficient + target;
-            const auto gain = std::pow (10.0f, gainDb * 0.05f);
-
-            for (auto c = 0; c < numCh; ++c)
-                work[static_cast<size_t> (c)][i] = io[static_cast<size_t> (c)][i] * gain;
-
-            blockMinGainDb = std::min (onTarget * gainDb, blockMinGainDb);
+            coefficient = releaseCoefficient;
         }
 
-        // Pass B: the tube stage at twice the rate.
-        auto workBlock = juce::dsp::AudioBlock<float> (workBuffer)
-                             .getSubsetChannelBlock (0, static_cast<size_t> (numCh))
-                             .getSubBlock (0, static_cast<size_t> (numSamples));
+        gain = (gain - target) * coefficient + target;
 
-        auto upBlock = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (workBlock));
-        const auto numUp = static_cast<int> (upBlock.getNumSamples());
-        const auto numUpChannels = std::min (static_cast<int> (upBlock.getNumChannels()), numCh);
-        const auto scale = currentTable->outputScale;
-        const auto refBias = static_cast<float> (-currentTable->bias);
+        const auto gainFactor = fastexp::pow10 (gain * 0.05f);
 
-        std::array<float*, maxChannels> up {};
+        for (auto c = 0; c < numCh; ++c)
+            work[static_cast<size_t> (c)][i] = io[static_cast<size_t> (c)][i] * gainFactor;
 
-        for (auto c = 0; c < numUpChannels; ++c)
-            up[static_cast<size_t> (c)] = upBlock.getChannelPointer (static_cast<size_t> (c));
+        lowest = std::min (onTarget * gain, lowest);
+    }
 
-        for (auto j = 0; j < numUp; ++j)
+    detectorFilters = detectors;
+    gainDb = gain;
+    releaseMemory = memory;
+    blockMinGainDb = lowest;
+    lastReleaseExponent = releaseExponent;
+    lastReleaseCoefficient = releaseCoefficient;
+}
+
+// Pass B at twice the rate, per oversampled sample and channel: Miller pole, tube curve (with
+// the crossfade), low-band saturation, output low-pass. It runs in pieces of at most
+// `tubePieceLength` samples and three steps, so that the saturation's tanh is worked out for
+// a whole piece at once, between the two loops that carry the filters.
+template <int numCh>
+void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept
+{
+    const auto scale = currentTable->outputScale;
+    const auto refBias = static_cast<float> (-currentTable->bias);
+    const auto* curve = currentTable->curve.data();
+    const auto* previousCurve = previousTable != nullptr ? previousTable->curve.data() : nullptr;
+
+    std::array<OnePoleState, maxChannels> miller = millerFilters;
+    std::array<OnePoleState, maxChannels> lowBand = lowBandFilters;
+    std::array<SvfState, maxChannels> output = outputFilters;
+    auto fade = crossfade;
+    const auto fadeStep = crossfadeStep;
+    const auto driveRamps = driveSmoother.isSmoothing();
+    const auto steadyDrive = driveSmoother.getTargetValue() * scale;
+
+    // The block's largest |v|: dividing by the bias and weighting by the switch are monotonic,
+    // so doing them once afterwards gives the same maximum as doing them per sample.
+    auto largestDrive = 0.0f;
+
+    for (auto begin = 0; begin < numUp; begin += tubePieceLength)
+    {
+        const auto length = std::min (tubePieceLength, numUp - begin);
+
+        // The grid drive, the curve and the low band; y goes back into the oversampled buffer.
+        for (auto k = 0; k < length; ++k)
         {
-            const auto d = driveSmoother.getNextValue() * scale;
-            const auto fading = previousTable != nullptr && crossfade < 1.0f;
+            const auto d = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
+            const auto fading = previousCurve != nullptr && fade < 1.0f;
 
-            for (auto c = 0; c < numUpChannels; ++c)
+            for (auto c = 0; c < numCh; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
-                auto& sample = up[ch][j];
+                auto& sample = up[ch][begin + k];
 
-                const auto m = millerFilters[ch].step (sample);
+                const auto m = miller[ch].step (sample);
                 const auto v = m * d;
 
-                auto out = lookUp (*currentTable, v);
+                auto out = lookUpCurve (curve, v);
 
                 if (fading)
                 {
-                    const auto prev = lookUp (*previousTable, v);
-                    out = prev + (out - prev) * crossfade;
+                    const auto prev = lookUpCurve (previousCurve, v);
+                    out = prev + (out - prev) * fade;
                 }
 
                 // A drive factor of 0 (a drive of -100 dB or less) gives silence, not 0 / 0.
                 const auto y = d > 0.0f ? out / d : 0.0f;
-                const auto lf = lowBandFilters[ch].step (y);
-                const auto y2 = y + std::tanh (lowBandDrive * lf) / lowBandDrive - lf;
+                const auto lf = lowBand[ch].step (y);
 
-                sample = outputFilters[ch].step (y2).lowPass;
-                blockMaxTubeLevel = std::max (std::abs (v) / refBias * onTarget, blockMaxTubeLevel);
+                sample = y;
+                lowBandScratch[ch][static_cast<size_t> (k)] = lf;
+                saturationScratch[static_cast<size_t> (c * length + k)] = lowBandDrive * lf;
+                largestDrive = std::max (std::abs (v), largestDrive);
             }
 
-            if (crossfade < 1.0f)
-                crossfade = std::min (1.0f, crossfade + crossfadeStep);
+            if (fade < 1.0f)
+                fade = std::min (1.0f, fade + fadeStep);
         }
 
-        oversampler.processSamplesDown (workBlock);
+        tanhbatch::tanhInPlace (saturationScratch.data(), numCh * length);
 
-        // Pass C: DC blocker, makeup, and the mix with the input delayed by the reported latency.
-        for (auto i = 0; i < numSamples; ++i)
+        // The low band replaced by its soft-saturated copy, then the output low-pass.
+        for (auto k = 0; k < length; ++k)
         {
-            const auto mk = makeupSmoother.getNextValue();
-            const auto on = onSmoother.getNextValue();
-
             for (auto c = 0; c < numCh; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
-                const auto w = work[ch][i];
-                const auto y = dcCoeff * dcLastOutput[ch] + (w - dcLastInput[ch]);
-                dcLastInput[ch] = w;
-                dcLastOutput[ch] = y;
-
-                auto& sample = io[ch][i];
-                const auto dry = delayDry (c, sample);
-                sample = dry + (y * mk - dry) * on;
+                auto& sample = up[ch][begin + k];
+                const auto lf = lowBandScratch[ch][static_cast<size_t> (k)];
+                const auto y2 = sample + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
+                sample = output[ch].step (y2).lowPass;
             }
         }
     }
+
+    millerFilters = miller;
+    lowBandFilters = lowBand;
+    outputFilters = output;
+    crossfade = fade;
+
+    if (numUp > 0 && numCh > 0)
+        blockMaxTubeLevel = std::max (largestDrive / refBias * onTarget, blockMaxTubeLevel);
+}
+
+// Pass C: DC blocker, makeup, and the mix with the input delayed by the reported latency.
+template <int numCh>
+void TubeCompressor::outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept
+{
+    const auto coeff = dcCoeff;
+    auto lastInput = dcLastInput;
+    auto lastOutput = dcLastOutput;
+    const auto makeupRamps = makeupSmoother.isSmoothing();
+    const auto onRamps = onSmoother.isSmoothing();
+    const auto steadyMakeup = makeupSmoother.getTargetValue();
+    const auto steadyOn = onSmoother.getTargetValue();
+
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto mk = makeupRamps ? makeupSmoother.getNextValue() : steadyMakeup;
+        const auto on = onRamps ? onSmoother.getNextValue() : steadyOn;
+
+        for (auto c = 0; c < numCh; ++c)
+        {
+            const auto ch = static_cast<size_t> (c);
+            const auto w = work[ch][i];
+            const auto y = coeff * lastOutput[ch] + (w - lastInput[ch]);
+            lastInput[ch] = w;
+            lastOutput[ch] = y;
+
+            auto& sample = io[ch][i];
+            const auto dry = delayDry (c, sample);
+            sample = dry + (y * mk - dry) * on;
+        }
+    }
+
+    dcLastInput = lastInput;
+    dcLastOutput = lastOutput;
 }

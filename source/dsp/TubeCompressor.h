@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include "FilterStates.h"
 #include "TubeTables.h"
+#include "TwoChannelOversampler.h"
 
 /** The compressor's settings, as the processor reads them once per block. */
 struct CompressorSettings
@@ -87,7 +89,32 @@ public:
     std::array<int, 2> dryDelayPositions { 0, 0 };
 
 private:
+    static constexpr int maxChannels = 2;
+
+    template <int numCh>
+    void processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept;
+    template <int numCh>
+    void gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples, float onTarget) noexcept;
+    template <int numCh>
+    void tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept;
+    template <int numCh>
+    void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
+
     float delayDry (int channel, float input) noexcept;
+
+    // Does what `oversampler`'s one stage does (its maximum-quality transition widths and
+    // stop-band gains), both channels at once; `oversampler` still reports the latency.
+    TwoChannelOversampler halfBand;
+
+    // The last argument and result of the release coefficient's expf: it is pure, so an
+    // argument seen last time needs no new call. NaN matches nothing.
+    float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
+    float lastReleaseCoefficient = 0.0f;
+
+    // The low band and its saturation for one piece of the tube pass.
+    static constexpr int tubePieceLength = 256;
+    std::array<std::array<float, tubePieceLength>, maxChannels> lowBandScratch {};
+    std::array<float, maxChannels * tubePieceLength> saturationScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeCompressor)
 };

@@ -5,7 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
+
+#if defined(__linux__)
+ #include <sched.h>
+#endif
 
 namespace
 {
@@ -81,6 +86,59 @@ public:
 
     double solve() const
     {
+        const auto infinity = std::numeric_limits<double>::infinity();
+        return bisect (-infinity, infinity);
+    }
+
+    /** The very result of `solve`, with fewer evaluations of the current when a guess near the
+        root is known (the neighbouring curve entry's). A few secant steps from the guess give a
+        point near the root, and a bracket of +-`bracketHalfWidth` around it is checked with the
+        very test the bisection makes. Each bisection step whose midpoint lies more than
+        `inferenceMargin` outside the bracket then takes the outcome the bracket implies without
+        evaluating: the load line rises with a slope of at least 1 (the current never falls as
+        the plate voltage rises), so a midpoint that far below a point whose test is false tests
+        false too, and that far above a true one true, by a distance some hundred times the rounding
+        of either evaluation. Only the steps near the root evaluate. Should the secant
+        or the check fail, this is `solve`. */
+    double solveNear (double guess) const
+    {
+        const auto excess = [this] (double plateVolts) { return plateVolts + current (plateVolts) * model.loadOhms - model.supplyVolts; };
+        const auto above = [this] (double plateVolts) { return plateVolts + current (plateVolts) * model.loadOhms > model.supplyVolts; };
+
+        auto x0 = std::clamp (guess, 0.0, model.supplyVolts);
+        auto x1 = x0 > 1.0 ? x0 - secantStartStep : x0 + secantStartStep;
+        auto f0 = excess (x0);
+        auto f1 = excess (x1);
+
+        for (auto step = 0; step < secantSteps && std::abs (x1 - x0) > secantTolerance; ++step)
+        {
+            if (! (std::abs (f1 - f0) > 0.0))
+                break;
+
+            const auto x2 = std::clamp (x1 - f1 * (x1 - x0) / (f1 - f0), 0.0, model.supplyVolts);
+            x0 = x1;
+            f0 = f1;
+            x1 = x2;
+            f1 = excess (x1);
+        }
+
+        const auto falseBelow = x1 - bracketHalfWidth;
+        const auto trueAbove = x1 + bracketHalfWidth;
+
+        if (! std::isfinite (x1) || above (falseBelow) || ! above (trueAbove))
+            return solve();
+
+        return bisect (falseBelow - inferenceMargin, trueAbove + inferenceMargin);
+    }
+
+private:
+    /** The bisection on the load line, each step testing whether the midpoint's plate voltage
+        plus the load's drop exceeds the supply; a midpoint below falseBelow is taken to test
+        false and one above trueAbove true, without evaluating (with infinite bounds, every step
+        evaluates). It leaves once a step no longer changes the interval: each step is a pure
+        function of the interval, so every later step would repeat that one. */
+    double bisect (double falseBelow, double trueAbove) const
+    {
         auto lo = 0.0;
         auto hi = model.supplyVolts;
 
@@ -90,7 +148,11 @@ public:
             const auto oldHi = hi;
             const auto mid = (hi + lo) * 0.5;
 
-            if (mid + current (mid) * model.loadOhms > model.supplyVolts)
+            const auto isAbove = mid < falseBelow ? false
+                               : mid > trueAbove ? true
+                                                 : mid + current (mid) * model.loadOhms > model.supplyVolts;
+
+            if (isAbove)
                 hi = mid;
             else
                 lo = mid;
@@ -102,7 +164,14 @@ public:
         return (hi + lo) * 0.5;
     }
 
-private:
+    static constexpr int secantSteps = 12;
+    static constexpr double secantStartStep = 1.0e-3;
+    static constexpr double secantTolerance = 1.0e-12;
+    // Both far above the rounding of one evaluation of the load line (a few times 1e-13 V for
+    // values of a few hundred volts), and small, so that few steps evaluate.
+    static constexpr double bracketHalfWidth = 2.0e-11;
+    static constexpr double inferenceMargin = 2.0e-11;
+
     const TubeModel& model;
     double grid;
     double inverseMu;
@@ -160,7 +229,8 @@ OperatingPoint fillHeader (TubeTable& table, const TubeModel& model)
 }
 
 /** Curve entries [begin, end). Neighbouring entries whose limited grid voltage is the very same
-    double (far above 0 V the 0.7 V limit saturates) share one solution instead of solving again. */
+    double (far above 0 V the 0.7 V limit saturates) share one solution instead of solving again,
+    and every other entry starts its search from its neighbour's solution. */
 void fillCurve (float* curve, const TubeModel& model, const OperatingPoint& point, int begin, int end)
 {
     auto haveLast = false;
@@ -176,7 +246,8 @@ void fillCurve (float* curve, const TubeModel& model, const OperatingPoint& poin
 
         if (! (haveLast && sameBits (gridVolts, lastGrid)))
         {
-            lastPlate = fastSolve (model, gridVolts);
+            // The neighbouring entry's plate voltage lies within a volt or so of this one's.
+            lastPlate = haveLast ? LoadLine (model, gridVolts).solveNear (lastPlate) : fastSolve (model, gridVolts);
             lastGrid = gridVolts;
             haveLast = true;
         }
@@ -335,7 +406,19 @@ std::vector<TubeTable> buildTubeTables (int numThreads)
 int getDefaultThreadCount() noexcept
 {
     constexpr unsigned int mostThreads = 16;
-    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, mostThreads));
+    auto available = std::thread::hardware_concurrency();
+
+   #if defined(__linux__)
+    // The cores this process may run on (a host or taskset may allow fewer than the machine
+    // has): more threads than those only queue behind each other.
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        available = static_cast<unsigned int> (CPU_COUNT (&allowed));
+   #endif
+
+    return static_cast<int> (std::clamp (available, 1u, mostThreads));
 }
 
 int getBuildCount() noexcept

@@ -174,14 +174,10 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     deEsser.prepare (sampleRate);
     tubeCompressor.prepare (sampleRate, preparedBlockSize, makeCompressorSettings());
     setLatencySamples (juce::roundToInt (tubeCompressor.getLatencyInSamples()));
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize), maxProcessedChannels };
-    echoLine.prepare (spec);
-    echoLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
+    echoLine.prepare (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
     echoToneState = { 0.0f, 0.0f };
-    preDelayLine.prepare (spec);
-    preDelayLine.setMaximumDelayInSamples (static_cast<int> (std::ceil (sampleRate * 0.2)) + 2);
-    lowCutFilter.prepare (spec);
-    lowCutFilter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    preDelayLine.prepare (static_cast<int> (std::ceil (sampleRate * 0.2)) + 2);
+    lowCutFilter.prepare (sampleRate);
     plateReverb.prepare (sampleRate);
     reverbScratch.setSize (maxProcessedChannels, preparedBlockSize);
 

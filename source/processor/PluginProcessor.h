@@ -8,6 +8,7 @@
 
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
+#include "dsp/SendFilters.h"
 #include "Parameters.h"
 #include "dsp/TubeCompressor.h"
 
@@ -68,16 +69,19 @@ public:
     TubeCompressor tubeCompressor;
 
     // Echo.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> echoLine;
+    SendDelayLine echoLine;
     std::array<float, 2> echoToneState { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> echoDelaySmoother, echoFeedbackSmoother, echoWetSmoother;
 
     /** The echo stage, in place on the first numChannels (1 or 2) channels. */
     void processEcho (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
+    template <int numCh>
+    void runEcho (float* const* samples, int numSamples, float toneCoeff, bool pingPong) noexcept;
+
     // Reverb send around the plate.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> preDelayLine { 0 };
-    juce::dsp::StateVariableTPTFilter<float> lowCutFilter;
+    SendDelayLine preDelayLine;
+    LowCutFilter lowCutFilter;
     PlateReverb plateReverb;
     juce::AudioBuffer<float> reverbScratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reverbWetSmoother;

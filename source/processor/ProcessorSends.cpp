@@ -40,47 +40,91 @@ void MarnelAudioProcessor::processEcho (juce::AudioBuffer<float>& buffer, int nu
     if (channels < 1)
         return;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = channels == 2 ? buffer.getWritePointer (1) : nullptr;
+    if (channels == 2)
+        runEcho<2> (buffer.getArrayOfWritePointers(), numSamples, toneCoeff, pingPong);
+    else
+        runEcho<1> (buffer.getArrayOfWritePointers(), numSamples, toneCoeff, false);
+}
+
+// The loop keeps the line's positions, the tone states and the smoothed values that are not
+// ramping in locals, and reads the line as JUCE's linear interpolation does.
+template <int numCh>
+void MarnelAudioProcessor::runEcho (float* const* samples, int numSamples, float toneCoeff, bool pingPong) noexcept
+{
+    auto& line = echoLine;
+    float* memory[2] = { line.buffers[0].data(), line.buffers[1].data() };
+    auto positions = line.positions;
+    auto tone = echoToneState;
+
+    const auto delayRamps = echoDelaySmoother.isSmoothing();
+    const auto feedbackRamps = echoFeedbackSmoother.isSmoothing();
+    const auto wetRamps = echoWetSmoother.isSmoothing();
+    const auto steadyFeedback = echoFeedbackSmoother.getTargetValue();
+    const auto steadyGains = mixGains (echoWetSmoother.getTargetValue());
+
+    auto steadyDelay = line.clampDelay (echoDelaySmoother.getTargetValue());
+    auto steadyWhole = static_cast<int> (std::floor (steadyDelay));
+    auto steadyFraction = steadyDelay - static_cast<float> (steadyWhole);
+
+    auto* left = samples[0];
+    auto* right = numCh == 2 ? samples[1] : nullptr;
 
     for (auto i = 0; i < numSamples; ++i)
     {
-        const auto delay = echoDelaySmoother.getNextValue();
-        const auto feedback = echoFeedbackSmoother.getNextValue();
-        const auto gains = mixGains (echoWetSmoother.getNextValue());
+        auto whole = steadyWhole;
+        auto frac = steadyFraction;
+
+        if (delayRamps)
+        {
+            const auto delay = line.clampDelay (echoDelaySmoother.getNextValue());
+            whole = static_cast<int> (std::floor (delay));
+            frac = delay - static_cast<float> (whole);
+        }
+
+        const auto feedback = feedbackRamps ? echoFeedbackSmoother.getNextValue() : steadyFeedback;
+        const auto gains = wetRamps ? mixGains (echoWetSmoother.getNextValue()) : steadyGains;
 
         // The tone filter sits in the loop: what is heard is also what is fed back.
         float echoes[2] = { 0.0f, 0.0f };
 
-        for (auto c = 0; c < channels; ++c)
+        for (auto c = 0; c < numCh; ++c)
         {
-            const auto delayed = echoLine.popSample (c, delay);
-            echoToneState[(size_t) c] = (delayed - echoToneState[(size_t) c]) * toneCoeff + echoToneState[(size_t) c];
-            echoes[c] = echoToneState[(size_t) c];
+            const auto first = line.wrap (positions[(size_t) c] + whole);
+            const auto second = line.wrap (positions[(size_t) c] + whole + 1);
+            const auto earlier = memory[c][first];
+            const auto delayed = earlier + frac * (memory[c][second] - earlier);
+            tone[(size_t) c] = (delayed - tone[(size_t) c]) * toneCoeff + tone[(size_t) c];
+            echoes[c] = tone[(size_t) c];
         }
 
         const auto dryLeft = left[i];
-        const auto dryRight = right != nullptr ? right[i] : 0.0f;
+        const auto dryRight = numCh == 2 ? right[i] : 0.0f;
 
         if (pingPong)
         {
             // The input enters the left line only; each side's echo feeds the other side.
-            echoLine.pushSample (0, (dryRight + dryLeft) * 0.5f + echoes[1] * feedback);
-            echoLine.pushSample (1, echoes[0] * feedback);
+            memory[0][positions[0]] = (dryRight + dryLeft) * 0.5f + echoes[1] * feedback;
+            memory[1][positions[1]] = echoes[0] * feedback;
         }
         else
         {
-            echoLine.pushSample (0, echoes[0] * feedback + dryLeft);
+            memory[0][positions[0]] = echoes[0] * feedback + dryLeft;
 
-            if (right != nullptr)
-                echoLine.pushSample (1, echoes[1] * feedback + dryRight);
+            if (numCh == 2)
+                memory[1][positions[1]] = echoes[1] * feedback + dryRight;
         }
+
+        for (auto c = 0; c < numCh; ++c)
+            positions[(size_t) c] = line.previous (positions[(size_t) c]);
 
         left[i] = echoes[0] * gains.wet + gains.dry * dryLeft;
 
-        if (right != nullptr)
+        if (numCh == 2)
             right[i] = gains.dry * dryRight + echoes[1] * gains.wet;
     }
+
+    line.positions = positions;
+    echoToneState = tone;
 }
 
 void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
@@ -92,7 +136,8 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     if (reverbScratch.getNumChannels() != 2 || reverbScratch.getNumSamples() != numSamples)
         reverbScratch.setSize (2, numSamples, false, false, true);
 
-    preDelayLine.setDelay (static_cast<float> (sampleRate) * (reverbPreDelayValue->load() * 0.001f));
+    const auto preDelay = preDelayLine.clampDelay (static_cast<float> (sampleRate) * (reverbPreDelayValue->load() * 0.001f));
+    const auto preDelayWhole = static_cast<int> (std::floor (preDelay));
     lowCutFilter.setCutoffFrequency (reverbLowCutValue->load());
     plateReverb.setParameters (fraction (reverbSizeValue), fraction (reverbDampingValue), fraction (reverbWidthValue));
 
@@ -101,26 +146,37 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     if (channels < 1)
         return;
 
-    for (auto c = 0; c < channels; ++c)
-    {
-        const auto* input = buffer.getReadPointer (c);
-        auto* send = reverbScratch.getWritePointer (c);
+    // Pre-delay (a whole number of samples: write, then read back) and low cut, both channels
+    // in one pass.
+    auto lowCut = lowCutFilter;
+    auto positions = preDelayLine.positions;
 
-        for (auto i = 0; i < numSamples; ++i)
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        for (auto c = 0; c < channels; ++c)
         {
-            preDelayLine.pushSample (c, input[i]);
-            send[i] = lowCutFilter.processSample (c, preDelayLine.popSample (c));
+            auto* memory = preDelayLine.buffers[(size_t) c].data();
+            auto& position = positions[(size_t) c];
+            memory[position] = buffer.getReadPointer (c)[i];
+            const auto delayed = memory[preDelayLine.wrap (position + preDelayWhole)];
+            position = preDelayLine.previous (position);
+            reverbScratch.getWritePointer (c)[i] = lowCut.processSample (c, delayed);
         }
     }
+
+    lowCutFilter = lowCut;
+    preDelayLine.positions = positions;
 
     float* sends[2] = { reverbScratch.getWritePointer (0), channels == 2 ? reverbScratch.getWritePointer (1) : nullptr };
     plateReverb.process (sends[0], sends[1], sends[0], sends[1], numSamples);
 
     float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
+    const auto wetRamps = reverbWetSmoother.isSmoothing();
+    const auto steadyGains = mixGains (reverbWetSmoother.getTargetValue());
 
     for (auto i = 0; i < numSamples; ++i)
     {
-        const auto gains = mixGains (reverbWetSmoother.getNextValue());
+        const auto gains = wetRamps ? mixGains (reverbWetSmoother.getNextValue()) : steadyGains;
 
         for (auto c = 0; c < channels; ++c)
             samples[c][i] = gains.wet * sends[c][i] + gains.dry * samples[c][i];
