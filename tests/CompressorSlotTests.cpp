@@ -11,6 +11,7 @@
 
 using testing_helpers::peakPosition;
 using testing_helpers::bandLimitedClick;
+using testing_helpers::energyCentroid;
 
 namespace
 {
@@ -57,19 +58,6 @@ void processInBlocks (MarnelAudioProcessor& processor, juce::AudioBuffer<float>&
     }
 }
 
-double energyCentroid (const std::vector<float>& samples)
-{
-    double weighted = 0.0, total = 0.0;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        const auto energy = static_cast<double> (samples[i]) * samples[i];
-        weighted += energy * static_cast<double> (i);
-        total += energy;
-    }
-
-    return weighted / total;
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 
 using testing_helpers::peakPosition;
 using testing_helpers::bandLimitedClick;
+using testing_helpers::energyCentroid;
 
 namespace
 {
@@ -63,19 +64,6 @@ std::vector<float> nyquistTone (int length, float amplitude)
 float decibelsToAmplitude (float db) { return std::pow (10.0f, db / 20.0f); }
 
 
-double energyCentroid (const std::vector<float>& samples)
-{
-    double weighted = 0.0, total = 0.0;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        const auto energy = static_cast<double> (samples[i]) * samples[i];
-        weighted += energy * static_cast<double> (i);
-        total += energy;
-    }
-
-    return weighted / total;
-}
 } // namespace
 
 //==============================================================================

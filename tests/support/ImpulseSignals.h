@@ -19,6 +19,21 @@ inline size_t peakPosition (const std::vector<float>& samples)
     return best;
 }
 
+/** Where the energy of a signal lies on average, in samples. */
+inline double energyCentroid (const std::vector<float>& samples)
+{
+    double weighted = 0.0, total = 0.0;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto energy = static_cast<double> (samples[i]) * samples[i];
+        weighted += energy * static_cast<double> (i);
+        total += energy;
+    }
+
+    return weighted / total;
+}
+
 /** The first difference of a Hann-windowed sinc with its cutoff at a fifth of the rate, centred
     on `centre`: a click with no DC whose energy lies below 0.2 fs. */
 inline std::vector<float> bandLimitedClick (size_t length, int centre)
