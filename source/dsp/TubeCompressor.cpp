@@ -232,8 +232,12 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
     for (auto c = 0; c < numCh; ++c)
         up[static_cast<size_t> (c)] = halfBand.getOversampled (c);
 
-    tubePass<numCh> (up, 2 * numSamples, onTarget);
-    halfBand.processDown (work.data(), numCh, numSamples);
+    // The output low-pass and the down-sampler run in one loop: their chains overlap.
+    halfBand.withRunner (numCh, [&] (auto down)
+    {
+        tubePass<numCh> (up, 2 * numSamples, onTarget, down, work);
+        down.finishDown();
+    });
 
     outputPass<numCh> (io, work, numSamples);
 }
@@ -326,8 +330,9 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
 // the crossfade), low-band saturation, output low-pass. It runs in pieces of at most
 // `tubePieceLength` samples and three steps, so that the saturation's tanh is worked out for
 // a whole piece at once, between the two loops that carry the filters.
-template <int numCh>
-void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept
+template <int numCh, typename DownSampler>
+void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget, DownSampler& down,
+                               const std::array<float*, maxChannels>& work) noexcept
 {
     const auto scale = currentTable->outputScale;
     const auto refBias = static_cast<float> (-currentTable->bias);
@@ -388,17 +393,28 @@ void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int nu
 
         tanhbatch::tanhInPlace (saturationScratch.data(), numCh * length);
 
-        // The low band replaced by its soft-saturated copy, then the output low-pass.
-        for (auto k = 0; k < length; ++k)
+        // The low band replaced by its soft-saturated copy, the output low-pass, and every two
+        // oversampled samples one down-sampled one into the working buffer.
+        const auto outputStep = [&] (int k, std::array<float, 2>& out) noexcept
         {
             for (auto c = 0; c < numCh; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
-                auto& sample = up[ch][begin + k];
                 const auto lf = lowBandScratch[ch][static_cast<size_t> (k)];
-                const auto y2 = sample + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
-                sample = output[ch].step (y2).lowPass;
+                const auto y2 = up[ch][begin + k] + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
+                out[ch] = output[ch].step (y2).lowPass;
             }
+        };
+
+        for (auto k = 0; k + 1 < length; k += 2)
+        {
+            std::array<float, 2> even {}, odd {}, downSampled {};
+            outputStep (k, even);
+            outputStep (k + 1, odd);
+            down.downSample (even, odd, downSampled);
+
+            for (auto c = 0; c < numCh; ++c)
+                work[static_cast<size_t> (c)][(begin + k) / 2] = downSampled[static_cast<size_t> (c)];
         }
     }
 

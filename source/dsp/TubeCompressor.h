@@ -95,8 +95,9 @@ private:
     void processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept;
     template <int numCh>
     void gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples, float onTarget) noexcept;
-    template <int numCh>
-    void tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept;
+    template <int numCh, typename DownSampler>
+    void tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget, DownSampler& down,
+                   const std::array<float*, maxChannels>& work) noexcept;
     template <int numCh>
     void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
 

@@ -46,27 +46,6 @@ void TwoChannelOversampler::prepare (int maxBlockSize)
     reset();
 }
 
-template <typename Action>
-void TwoChannelOversampler::withRunner (int numChannels, Action&& action) noexcept
-{
-    // The maximum-quality stage's sections unroll; any other design runs as designed.
-    if (hasMaximumQualitySections())
-    {
-        if (numChannels == 2)
-            action (Runner<2, 4, 7, 3, 6> (*this));
-        else if (numChannels == 1)
-            action (Runner<1, 4, 7, 3, 6> (*this));
-    }
-    else if (numChannels == 2)
-    {
-        action (Runner<2, 0, 0, 0, 0> (*this));
-    }
-    else if (numChannels == 1)
-    {
-        action (Runner<1, 0, 0, 0, 0> (*this));
-    }
-}
-
 void TwoChannelOversampler::processUp (const float* const* inputs, int numChannels, int numSamples) noexcept
 {
     jassert (2 * numSamples <= static_cast<int> (oversampled[0].size()));

@@ -48,6 +48,11 @@ public:
 
     float* getOversampled (int channel) noexcept { return oversampled[static_cast<size_t> (channel)].data(); }
 
+    /** Calls action with the runner that fits the channel count and the design, for a caller
+        that steps it inside its own loop. */
+    template <typename Action>
+    void withRunner (int numChannels, Action&& action) noexcept;
+
     /** What a block's loop works on: copies of the coefficients and states, stepped per sample
         and handed back by `finish`, which also snaps the states as JUCE does after a block.
         Stage counts given as template arguments (0 = as designed) let the loops unroll. A
@@ -135,11 +140,36 @@ public:
     }
 
 private:
-    /** Calls action with the runner that fits the channel count and the design. */
-    template <typename Action>
-    void withRunner (int numChannels, Action&& action) noexcept;
 
     Filter upFilter, downFilter;
     std::array<float, 2> downDelay {};
     std::array<std::vector<float>, 2> oversampled;
 };
+
+template <typename Action>
+inline void TwoChannelOversampler::withRunner (int numChannels, Action&& action) noexcept
+{
+    // The maximum-quality stage's sections unroll; any other design runs as designed. With no
+    // channel the states are only snapped, as JUCE does after an empty block.
+    if (hasMaximumQualitySections())
+    {
+        if (numChannels == 2)
+            action (Runner<2, 4, 7, 3, 6> (*this));
+        else if (numChannels == 1)
+            action (Runner<1, 4, 7, 3, 6> (*this));
+        else
+            action (Runner<0, 4, 7, 3, 6> (*this));
+    }
+    else if (numChannels == 2)
+    {
+        action (Runner<2, 0, 0, 0, 0> (*this));
+    }
+    else if (numChannels == 1)
+    {
+        action (Runner<1, 0, 0, 0, 0> (*this));
+    }
+    else
+    {
+        action (Runner<0, 0, 0, 0, 0> (*this));
+    }
+}
