@@ -33,12 +33,12 @@ cmake --build "$SELVANE_BUILD_DIR" --parallel "$(selvane_jobs)" --target Selvane
 speech="$SELVANE_BUILD_DIR/peer-speech.wav"
 if [ ! -f "$speech" ]; then
     mono="$SELVANE_BUILD_DIR/peer-speech-mono.wav"
-    espeak-ng -v en-us -s 155 -w "$mono" \
-        "She sells sea shells by the sea shore, and the shells she sells are surely seashells." \
-        "Six sick sheiks sat sipping soup. Speech is a stream of voiced sounds and hissing consonants;" \
-        "the singer's sibilance is what a de-esser listens for. So, this sentence simply says something," \
-        "slowly and softly, to test the strip. Peter Piper picked a peck of pickled peppers." \
-        "The quick brown fox jumps over the lazy dog, and the sixth sheep's sick."
+    text="She sells sea shells by the sea shore, and the shells she sells are surely seashells."
+    text+=" Six sick sheiks sat sipping soup. Speech is a stream of voiced sounds and hissing consonants;"
+    text+=" the singer's sibilance is what a de-esser listens for. So, this sentence simply says something,"
+    text+=" slowly and softly, to test the strip. Peter Piper picked a peck of pickled peppers."
+    text+=" The quick brown fox jumps over the lazy dog, and the sixth sheep's sick."
+    espeak-ng -v en-us -s 155 -w "$mono" "$text"
     sox "$mono" -b 24 "$speech" remix 1 1v0.9 delay 0 0.011 rate -v 48000 norm -3
     rm -f "$mono"
 fi

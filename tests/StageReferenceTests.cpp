@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsp/DeEsser.h"
+#include "dsp/FastExp.h"
 #include "dsp/SineBatch.h"
 #include "dsp/TanhBatch.h"
 #include "dsp/TubeCompressor.h"
@@ -694,4 +695,27 @@ TEST (StageReference, DeEsserMatchesThePlainArithmetic)
             EXPECT_NEAR (fast.reductionDb, plain.reductionDb, 1.0e-5f);
         }
     }
+}
+
+TEST (StageReference, InlinePowerOfTenIsTheCorrectlyRoundedPowerButForRareTies)
+{
+    // Every exponent the stages form, and beyond: the compressor's gain in dB times 0.05 and
+    // the de-esser's reduction over 40, from deep cuts to full makeup.
+    auto offByOne = 0;
+    auto count = 0;
+
+    for (auto x = -8.0f; x < 2.5f; x += 3.7e-5f, ++count)
+    {
+        const auto expected = static_cast<float> (std::pow (10.0L, static_cast<long double> (x)));
+        const auto actual = fastexp::pow10 (x);
+
+        if (juce::exactlyEqual (actual, expected))
+            continue;
+
+        ++offByOne;
+        ASSERT_EQ (actual, std::nextafter (expected, actual)) << "10^" << x;
+    }
+
+    EXPECT_LT (offByOne, count / 1000);
+    EXPECT_EQ (fastexp::pow10 (0.0f), 1.0f);
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 /** Powers of two and of ten for floats without a library call: 2^y is worked out in double
@@ -19,20 +19,18 @@ inline constexpr int tableSize = 1 << tableBits;
 inline constexpr double roundingMagic = 6755399441055744.0; // 1.5 * 2^52
 inline constexpr double ln2 = 0.69314718055994530942;
 
-inline const std::array<double, tableSize>& powersOfTwo()
-{
-    static const auto table = []
-    {
-        std::array<double, tableSize> entries {};
-
-        for (auto i = 0; i < tableSize; ++i)
-            entries[static_cast<size_t> (i)] = std::exp2 (static_cast<double> (i) / tableSize);
-
-        return entries;
-    }();
-
-    return table;
-}
+// 2^(i/32) for i = 0 ... 31, each the double nearest the exact value. Constants, so that the
+// audio thread never meets a first-use initialisation.
+inline constexpr std::array<double, tableSize> powersOfTwo {
+    0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0,
+};
 } // namespace detail
 
 /** 2^y for |y| below about 1000. */
@@ -48,7 +46,7 @@ inline double exp2 (double y) noexcept
 
     const auto p = 1.0 + r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0)))));
     const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (exponent + 1023) << 52);
-    return powersOfTwo()[index] * p * scale;
+    return powersOfTwo[index] * p * scale;
 }
 
 /** 10^x, rounded to float. */

@@ -90,7 +90,7 @@ void TubeCompressor::prepare (double newSampleRate, int maximumBlockSize, const 
 
     oversampler.reset();
     oversampler.initProcessing (static_cast<size_t> (blockSize));
-    halfBand.prepare (blockSize);
+    halfBand.reset();
 
     workBuffer.setSize (maxChannels, blockSize);
 
@@ -224,16 +224,13 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
 
     gainPass<numCh> (io, work, numSamples, onTarget);
 
-    // Pass B: the tube stage at twice the rate.
-    halfBand.processUp (work.data(), numCh, numSamples);
-
-    std::array<float*, maxChannels> up {};
-
-    for (auto c = 0; c < numCh; ++c)
-        up[static_cast<size_t> (c)] = halfBand.getOversampled (c);
-
-    tubePass<numCh> (up, 2 * numSamples, onTarget);
-    halfBand.processDown (work.data(), numCh, numSamples);
+    // Pass B: the tube stage at twice the rate, the up- and down-sampler stepped in its loops.
+    halfBand.withRunner (numCh, [&] (auto runner)
+    {
+        tubePass<numCh> (work, numSamples, onTarget, runner);
+        runner.finishUp();
+        runner.finishDown();
+    });
 
     outputPass<numCh> (io, work, numSamples);
 }
@@ -324,10 +321,11 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
 
 // Pass B at twice the rate, per oversampled sample and channel: Miller pole, tube curve (with
 // the crossfade), low-band saturation, output low-pass. It runs in pieces of at most
-// `tubePieceLength` samples and three steps, so that the saturation's tanh is worked out for
-// a whole piece at once, between the two loops that carry the filters.
-template <int numCh>
-void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept
+// `tubePieceLength` oversampled samples and three steps: the up-sampler feeding the stage up to
+// the low band, the saturation's tanh for the whole piece at once, then the output low-pass
+// feeding the down-sampler. In each loop the filters' chains overlap.
+template <int numCh, typename Oversampler>
+void TubeCompressor::tubePass (const std::array<float*, maxChannels>& work, int numSamples, float onTarget, Oversampler& oversampling) noexcept
 {
     const auto scale = currentTable->outputScale;
     const auto refBias = static_cast<float> (-currentTable->bias);
@@ -346,12 +344,14 @@ void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int nu
     // so doing them once afterwards gives the same maximum as doing them per sample.
     auto largestDrive = 0.0f;
 
+    const auto numUp = 2 * numSamples;
+
     for (auto begin = 0; begin < numUp; begin += tubePieceLength)
     {
         const auto length = std::min (tubePieceLength, numUp - begin);
 
-        // The grid drive, the curve and the low band; y goes back into the oversampled buffer.
-        for (auto k = 0; k < length; ++k)
+        // The grid drive, the curve and the low band of oversampled sample k of the piece.
+        const auto tubeFront = [&] (const std::array<float, 2>& oversampled, int k) noexcept
         {
             const auto d = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
             const auto fading = previousCurve != nullptr && fade < 1.0f;
@@ -359,9 +359,7 @@ void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int nu
             for (auto c = 0; c < numCh; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
-                auto& sample = up[ch][begin + k];
-
-                const auto m = miller[ch].step (sample);
+                const auto m = miller[ch].step (oversampled[ch]);
                 const auto v = m * d;
 
                 auto out = lookUpCurve (curve, v);
@@ -376,7 +374,7 @@ void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int nu
                 const auto y = d > 0.0f ? out / d : 0.0f;
                 const auto lf = lowBand[ch].step (y);
 
-                sample = y;
+                tubeScratch[ch][static_cast<size_t> (k)] = y;
                 lowBandScratch[ch][static_cast<size_t> (k)] = lf;
                 saturationScratch[static_cast<size_t> (c * length + k)] = lowBandDrive * lf;
                 largestDrive = std::max (std::abs (v), largestDrive);
@@ -384,21 +382,46 @@ void TubeCompressor::tubePass (const std::array<float*, maxChannels>& up, int nu
 
             if (fade < 1.0f)
                 fade = std::min (1.0f, fade + fadeStep);
+        };
+
+        // Each working sample up-sampled into two, straight into the tube stage.
+        for (auto k = 0; k + 1 < length; k += 2)
+        {
+            const auto i = (begin + k) / 2;
+            std::array<float, 2> input {}, first {}, second {};
+
+            for (auto c = 0; c < numCh; ++c)
+                input[static_cast<size_t> (c)] = work[static_cast<size_t> (c)][i];
+
+            oversampling.upSample (input, first, second);
+            tubeFront (first, k);
+            tubeFront (second, k + 1);
         }
 
         tanhbatch::tanhInPlace (saturationScratch.data(), numCh * length);
 
-        // The low band replaced by its soft-saturated copy, then the output low-pass.
-        for (auto k = 0; k < length; ++k)
+        // The low band replaced by its soft-saturated copy, the output low-pass, and every two
+        // oversampled samples one down-sampled one into the working buffer.
+        const auto outputStep = [&] (int k, std::array<float, 2>& out) noexcept
         {
             for (auto c = 0; c < numCh; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
-                auto& sample = up[ch][begin + k];
                 const auto lf = lowBandScratch[ch][static_cast<size_t> (k)];
-                const auto y2 = sample + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
-                sample = output[ch].step (y2).lowPass;
+                const auto y2 = tubeScratch[ch][static_cast<size_t> (k)] + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
+                out[ch] = output[ch].step (y2).lowPass;
             }
+        };
+
+        for (auto k = 0; k + 1 < length; k += 2)
+        {
+            std::array<float, 2> even {}, odd {}, downSampled {};
+            outputStep (k, even);
+            outputStep (k + 1, odd);
+            oversampling.downSample (even, odd, downSampled);
+
+            for (auto c = 0; c < numCh; ++c)
+                work[static_cast<size_t> (c)][(begin + k) / 2] = downSampled[static_cast<size_t> (c)];
         }
     }
 

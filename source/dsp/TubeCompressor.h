@@ -95,8 +95,8 @@ private:
     void processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept;
     template <int numCh>
     void gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples, float onTarget) noexcept;
-    template <int numCh>
-    void tubePass (const std::array<float*, maxChannels>& up, int numUp, float onTarget) noexcept;
+    template <int numCh, typename Oversampler>
+    void tubePass (const std::array<float*, maxChannels>& work, int numSamples, float onTarget, Oversampler& oversampling) noexcept;
     template <int numCh>
     void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
 
@@ -111,8 +111,10 @@ private:
     float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
     float lastReleaseCoefficient = 0.0f;
 
-    // The low band and its saturation for one piece of the tube pass.
+    // The tube stage's output before the low band is saturated, the low band, and the input of
+    // its saturation, per oversampled sample of a piece (an even number of them).
     static constexpr int tubePieceLength = 256;
+    std::array<std::array<float, tubePieceLength>, maxChannels> tubeScratch {};
     std::array<std::array<float, tubePieceLength>, maxChannels> lowBandScratch {};
     std::array<float, maxChannels * tubePieceLength> saturationScratch {};
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,7 +8,8 @@
     `filterHalfBandPolyphaseIIR`), doing the very same arithmetic on the very same coefficients,
     with its states snapped to zero after every block as JUCE's are. JUCE's stage runs each
     channel over a whole block and keeps every allpass state in memory; this one steps both
-    channels in one pass with the states in registers. */
+    channels a sample at a time inside the caller's own loop, with the states in registers, so
+    that its filters overlap with the caller's work. */
 class TwoChannelOversampler
 {
 public:
@@ -33,25 +33,17 @@ public:
         stop-band gains (dB) of the up- and the down-sampling filter. */
     TwoChannelOversampler (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown);
 
-    /** Sizes the oversampled buffer for blocks of up to maxBlockSize base-rate samples and
-        clears every state. */
-    void prepare (int maxBlockSize);
-
     void reset() noexcept;
 
-    /** Up-samples numSamples of each of numChannels (1 or 2) inputs into the oversampled
-        buffer (2 * numSamples per channel). */
-    void processUp (const float* const* inputs, int numChannels, int numSamples) noexcept;
-
-    /** Down-samples the oversampled buffer back into numSamples of each output. */
-    void processDown (float* const* outputs, int numChannels, int numSamples) noexcept;
-
-    float* getOversampled (int channel) noexcept { return oversampled[static_cast<size_t> (channel)].data(); }
+    /** Calls action with the runner that fits the channel count and the design, for a caller
+        that steps it inside its own loop. */
+    template <typename Action>
+    void withRunner (int numChannels, Action&& action) noexcept;
 
     /** What a block's loop works on: copies of the coefficients and states, stepped per sample
-        and handed back by `finish`, which also snaps the states as JUCE does after a block.
-        Stage counts given as template arguments (0 = as designed) let the loops unroll. A
-        block's up- and down-sampling each take one runner. */
+        and handed back by `finishUp` and `finishDown`, which also snap the states as JUCE does
+        after a block. Stage counts given as template arguments (0 = as designed) let the loops
+        unroll. */
     template <int numCh, int upDirect, int upTotal, int downDirect, int downTotal>
     struct Runner
     {
@@ -135,11 +127,35 @@ public:
     }
 
 private:
-    /** Calls action with the runner that fits the channel count and the design. */
-    template <typename Action>
-    void withRunner (int numChannels, Action&& action) noexcept;
 
     Filter upFilter, downFilter;
     std::array<float, 2> downDelay {};
-    std::array<std::vector<float>, 2> oversampled;
 };
+
+template <typename Action>
+inline void TwoChannelOversampler::withRunner (int numChannels, Action&& action) noexcept
+{
+    // The maximum-quality stage's sections unroll; any other design runs as designed. With no
+    // channel the states are only snapped, as JUCE does after an empty block.
+    if (hasMaximumQualitySections())
+    {
+        if (numChannels == 2)
+            action (Runner<2, 4, 7, 3, 6> (*this));
+        else if (numChannels == 1)
+            action (Runner<1, 4, 7, 3, 6> (*this));
+        else
+            action (Runner<0, 4, 7, 3, 6> (*this));
+    }
+    else if (numChannels == 2)
+    {
+        action (Runner<2, 0, 0, 0, 0> (*this));
+    }
+    else if (numChannels == 1)
+    {
+        action (Runner<1, 0, 0, 0, 0> (*this));
+    }
+    else
+    {
+        action (Runner<0, 0, 0, 0, 0> (*this));
+    }
+}
