@@ -71,5 +71,6 @@ set(SELVANE_SOURCES
     source/dsp/SendFilters.h
     source/dsp/SineBatch.h
     source/dsp/FastExp.h
+    source/dsp/FastLog.h
 )
 list(TRANSFORM SELVANE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/../")

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "dsp/DeEsser.h"
 #include "dsp/FastExp.h"
+#include "dsp/FastLog.h"
 #include "dsp/SineBatch.h"
 #include "dsp/TanhBatch.h"
 #include "dsp/TubeCompressor.h"
@@ -718,4 +720,51 @@ TEST (StageReference, InlinePowerOfTenIsTheCorrectlyRoundedPowerButForRareTies)
 
     EXPECT_LT (offByOne, count / 1000);
     EXPECT_EQ (fastexp::pow10 (0.0f), 1.0f);
+
+    // The batch gives the very bits of the one-at-a-time power, including its odd tail.
+    std::vector<float> exponents;
+
+    for (auto x = -8.0f; x < 2.5f; x += 1.3e-3f)
+        exponents.push_back (x);
+
+    exponents.push_back (-80.0f);
+    auto powers = exponents;
+    fastexp::pow10InPlace (powers.data(), static_cast<int> (powers.size()));
+
+    for (size_t i = 0; i < exponents.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (powers[i]), std::bit_cast<std::uint32_t> (fastexp::pow10 (exponents[i]))) << exponents[i];
+}
+
+TEST (StageReference, InlineLogarithmIsTheCorrectlyRoundedLogButForRareTies)
+{
+    // Energy ratios and side-chain peaks from far below any threshold to well above full
+    // scale, a step of about 2e-5 in relative terms so every mantissa region is met, and
+    // subnormals, which take the scaled path.
+    auto offByOne = 0;
+    auto count = 0;
+
+    const auto check = [&] (float x)
+    {
+        ++count;
+        const auto expected = static_cast<float> (std::log10 (static_cast<long double> (x)));
+        const auto actual = fastlog::log10 (x);
+
+        if (juce::exactlyEqual (actual, expected))
+            return;
+
+        ++offByOne;
+        ASSERT_EQ (actual, std::nextafter (expected, actual)) << "log10 " << x;
+    };
+
+    for (auto x = 1.0e-12f; x < 1.0e4f; x *= 1.00002f)
+        check (x);
+
+    // Subnormals are too coarse for a relative step; every 997th one is taken instead.
+    for (auto bits = 1u; bits < 0x00800000u; bits += 997u)
+        check (std::bit_cast<float> (bits));
+
+    EXPECT_LT (offByOne, count / 1000);
+
+    for (const auto [x, exact] : { std::pair { 1.0f, 0.0f }, { 10.0f, 1.0f }, { 100.0f, 2.0f }, { 0.001f, -3.0f }, { 1.0e-30f, -30.0f } })
+        EXPECT_EQ (fastlog::log10 (x), exact) << x;
 }

@@ -1,6 +1,7 @@
 #include "DeEsser.h"
 
 #include "FastExp.h"
+#include "FastLog.h"
 
 namespace
 {
@@ -12,6 +13,21 @@ constexpr float fullEnergyFloor = 1.0e-6f;
 float timeConstantCoefficient (double sampleRate, double seconds)
 {
     return static_cast<float> (std::exp (-1.0 / (sampleRate * seconds)));
+}
+
+// Square roots of positive values, four at a time where there is SSE (the same correctly
+// rounded result as std::sqrt).
+void squareRoots (const float* values, float* roots, int count) noexcept
+{
+    auto i = 0;
+
+   #if SELVANE_DOUBLE_BATCH_SSE2
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (roots + i, _mm_sqrt_ps (_mm_loadu_ps (values + i)));
+   #endif
+
+    for (; i < count; ++i)
+        roots[i] = std::sqrt (values[i]);
 }
 
 float follow (float state, float input, float risingCoeff, float fallingCoeff) noexcept
@@ -149,7 +165,7 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
 
                 if (ratio >= belowThresholdRatio)
                 {
-                    const auto excess = 10.0f * std::log10 (ratio) - threshold;
+                    const auto excess = 10.0f * fastlog::log10 (ratio) - threshold;
 
                     if (excess > 0.0f)
                         target = -juce::jmin (2.0f * excess, depth);
@@ -162,14 +178,25 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
             amplitudes[(size_t) k] = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
         }
 
+        // The shelf's gain, its square root and its coefficients for the whole piece: no
+        // sample depends on another here, so four go at a time.
         for (auto k = 0; k < length; ++k)
-        {
-            const auto amplitude = fastexp::pow10 (amplitudes[(size_t) k] / 40.0f);
-            amplitudes[(size_t) k] = amplitude;
-            sqrtAmplitudes[(size_t) k] = std::sqrt (amplitude);
+            amplitudes[(size_t) k] /= 40.0f;
 
-            if (sharedShelf)
-                shelfCoefficients[(size_t) k] = ShelfState::coefficientsFor (filters[0].g, sqrtAmplitudes[(size_t) k]);
+        fastexp::pow10InPlace (amplitudes.data(), length);
+        squareRoots (amplitudes.data(), sqrtAmplitudes.data(), length);
+
+        if (sharedShelf)
+        {
+            const auto g = filters[0].g;
+
+            for (auto k = 0; k < length; ++k)
+            {
+                const auto coefficients = ShelfState::coefficientsFor (g, sqrtAmplitudes[(size_t) k]);
+                shelfA1[(size_t) k] = coefficients.a1;
+                shelfA2[(size_t) k] = coefficients.a2;
+                shelfA3[(size_t) k] = coefficients.a3;
+            }
         }
 
         for (auto k = 0; k < length; ++k)
@@ -178,7 +205,7 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
 
             for (auto c = 0; c < numCh; ++c)
             {
-                const auto coefficients = sharedShelf ? shelfCoefficients[(size_t) k]
+                const auto coefficients = sharedShelf ? ShelfState::Coefficients { shelfA1[(size_t) k], shelfA2[(size_t) k], shelfA3[(size_t) k] }
                                                       : ShelfState::coefficientsFor (filters[(size_t) c].g, sqrtAmplitudes[(size_t) k]);
                 samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitudes[(size_t) k], coefficients);
             }

@@ -72,5 +72,5 @@ private:
     static constexpr int pieceLength = 256;
     std::array<float, pieceLength> amplitudes {};
     std::array<float, pieceLength> sqrtAmplitudes {};
-    std::array<ShelfState::Coefficients, pieceLength> shelfCoefficients {};
+    std::array<float, pieceLength> shelfA1 {}, shelfA2 {}, shelfA3 {};
 };

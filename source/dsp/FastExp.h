@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DoubleBatch.h"
+
 /** Powers of two and of ten for floats without a library call: 2^y is worked out in double
     precision (2^(i/32) from a table times a degree-5 polynomial, a relative error near 1e-14)
     and rounded to float once, so the result is the correctly rounded power but for the rare
@@ -49,9 +51,55 @@ inline double exp2 (double y) noexcept
     return powersOfTwo[index] * p * scale;
 }
 
+inline constexpr double log2Of10 = 3.32192809488736234787;
+
 /** 10^x, rounded to float. */
 inline float pow10 (float x) noexcept
 {
-    return static_cast<float> (exp2 (static_cast<double> (x) * 3.32192809488736234787));
+    return static_cast<float> (exp2 (static_cast<double> (x) * log2Of10));
+}
+
+#if SELVANE_DOUBLE_BATCH_SSE2
+/** `exp2` of two doubles at once, with the very same double operations, so that it gives the
+    same bits. SSE2 has no arithmetic shift of 64-bit lanes, so the power of two's bits are
+    formed from the table position's bits shifted left: the same sum modulo 2^64. */
+inline __m128d exp2Pair (__m128d y) noexcept
+{
+    using namespace detail;
+    const auto magic = _mm_set1_pd (roundingMagic);
+    const auto size = _mm_set1_pd (static_cast<double> (tableSize));
+    const auto shifted = _mm_add_pd (_mm_mul_pd (y, size), magic);
+    const auto k = _mm_sub_pd (shifted, magic);
+    const auto r = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (y, size), k), _mm_set1_pd (ln2 / tableSize));
+    const auto bits = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
+
+    const auto index0 = static_cast<size_t> (_mm_cvtsi128_si64 (bits) & (tableSize - 1));
+    const auto index1 = static_cast<size_t> (_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (bits, bits)) & (tableSize - 1));
+    const auto table = _mm_set_pd (powersOfTwo[index1], powersOfTwo[index0]);
+
+    const auto exponentBits = _mm_and_si128 (_mm_slli_epi64 (bits, 52 - tableBits), _mm_set1_epi64x (static_cast<long long> (0xfff0000000000000ull)));
+    const auto scale = _mm_castsi128_pd (_mm_add_epi64 (exponentBits, _mm_set1_epi64x (1023ll << 52)));
+
+    const auto term = [r] (__m128d inner, double c) { return _mm_add_pd (_mm_set1_pd (c), _mm_mul_pd (r, inner)); };
+    auto p = term (_mm_set1_pd (1.0 / 120.0), 1.0 / 24.0);
+    p = term (p, 1.0 / 6.0);
+    p = term (p, 1.0 / 2.0);
+    p = term (p, 1.0);
+    p = term (p, 1.0);
+    return _mm_mul_pd (_mm_mul_pd (table, p), scale);
+}
+#endif
+
+/** 10^x of many floats in place, each the same as `pow10` gives. */
+inline void pow10InPlace (float* values, int count) noexcept
+{
+    doublebatch::applyInPlace (
+        values, count,
+       #if SELVANE_DOUBLE_BATCH_SSE2
+        [] (__m128d x) noexcept { return exp2Pair (_mm_mul_pd (x, _mm_set1_pd (log2Of10))); },
+       #else
+        [] (double x) noexcept { return exp2 (x * log2Of10); },
+       #endif
+        [] (double x) noexcept { return exp2 (x * log2Of10); });
 }
 } // namespace fastexp
