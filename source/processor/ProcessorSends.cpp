@@ -47,7 +47,9 @@ void MarnelAudioProcessor::processEcho (juce::AudioBuffer<float>& buffer, int nu
 }
 
 // The loop keeps the line's positions, the tone states and the smoothed values that are not
-// ramping in locals, and reads the line as JUCE's linear interpolation does.
+// ramping in locals, and reads the line as JUCE's linear interpolation does. While nothing
+// ramps, the block goes in runs over which neither the write position nor the read positions
+// wrap, so the indices need no test per sample.
 template <int numCh>
 void MarnelAudioProcessor::runEcho (float* const* samples, int numSamples, float toneCoeff, bool pingPong) noexcept
 {
@@ -62,37 +64,24 @@ void MarnelAudioProcessor::runEcho (float* const* samples, int numSamples, float
     const auto steadyFeedback = echoFeedbackSmoother.getTargetValue();
     const auto steadyGains = mixGains (echoWetSmoother.getTargetValue());
 
-    auto steadyDelay = line.clampDelay (echoDelaySmoother.getTargetValue());
-    auto steadyWhole = static_cast<int> (std::floor (steadyDelay));
-    auto steadyFraction = steadyDelay - static_cast<float> (steadyWhole);
+    const auto steadyDelay = line.clampDelay (echoDelaySmoother.getTargetValue());
+    const auto steadyWhole = static_cast<int> (std::floor (steadyDelay));
+    const auto steadyFraction = steadyDelay - static_cast<float> (steadyWhole);
 
     auto* left = samples[0];
     auto* right = numCh == 2 ? samples[1] : nullptr;
 
-    for (auto i = 0; i < numSamples; ++i)
+    // One sample: read both channels at the given indices, filter, write at the given
+    // positions, mix.
+    const auto step = [&] (int i, const int (&first)[2], const int (&second)[2], const int (&write)[2], float frac, float feedback, MixGains gains) noexcept
     {
-        auto whole = steadyWhole;
-        auto frac = steadyFraction;
-
-        if (delayRamps)
-        {
-            const auto delay = line.clampDelay (echoDelaySmoother.getNextValue());
-            whole = static_cast<int> (std::floor (delay));
-            frac = delay - static_cast<float> (whole);
-        }
-
-        const auto feedback = feedbackRamps ? echoFeedbackSmoother.getNextValue() : steadyFeedback;
-        const auto gains = wetRamps ? mixGains (echoWetSmoother.getNextValue()) : steadyGains;
-
         // The tone filter sits in the loop: what is heard is also what is fed back.
         float echoes[2] = { 0.0f, 0.0f };
 
         for (auto c = 0; c < numCh; ++c)
         {
-            const auto first = line.wrap (positions[(size_t) c] + whole);
-            const auto second = line.wrap (positions[(size_t) c] + whole + 1);
-            const auto earlier = memory[c][first];
-            const auto delayed = earlier + frac * (memory[c][second] - earlier);
+            const auto earlier = memory[c][first[c]];
+            const auto delayed = earlier + frac * (memory[c][second[c]] - earlier);
             tone[(size_t) c] = (delayed - tone[(size_t) c]) * toneCoeff + tone[(size_t) c];
             echoes[c] = tone[(size_t) c];
         }
@@ -103,24 +92,100 @@ void MarnelAudioProcessor::runEcho (float* const* samples, int numSamples, float
         if (pingPong)
         {
             // The input enters the left line only; each side's echo feeds the other side.
-            memory[0][positions[0]] = (dryRight + dryLeft) * 0.5f + echoes[1] * feedback;
-            memory[1][positions[1]] = echoes[0] * feedback;
+            memory[0][write[0]] = (dryRight + dryLeft) * 0.5f + echoes[1] * feedback;
+            memory[1][write[1]] = echoes[0] * feedback;
         }
         else
         {
-            memory[0][positions[0]] = echoes[0] * feedback + dryLeft;
+            memory[0][write[0]] = echoes[0] * feedback + dryLeft;
 
             if (numCh == 2)
-                memory[1][positions[1]] = echoes[1] * feedback + dryRight;
+                memory[1][write[1]] = echoes[1] * feedback + dryRight;
         }
-
-        for (auto c = 0; c < numCh; ++c)
-            positions[(size_t) c] = line.previous (positions[(size_t) c]);
 
         left[i] = echoes[0] * gains.wet + gains.dry * dryLeft;
 
         if (numCh == 2)
             right[i] = gains.dry * dryRight + echoes[1] * gains.wet;
+    };
+
+    const auto generalStep = [&] (int i, int whole, float frac, float feedback, MixGains gains) noexcept
+    {
+        int first[2] {}, second[2] {}, write[2] {};
+
+        for (auto c = 0; c < numCh; ++c)
+        {
+            first[c] = line.wrap (positions[(size_t) c] + whole);
+            second[c] = line.wrap (positions[(size_t) c] + whole + 1);
+            write[c] = positions[(size_t) c];
+        }
+
+        step (i, first, second, write, frac, feedback, gains);
+
+        for (auto c = 0; c < numCh; ++c)
+            positions[(size_t) c] = line.previous (positions[(size_t) c]);
+    };
+
+    const auto steady = ! delayRamps && ! feedbackRamps && ! wetRamps && (numCh == 1 || positions[0] == positions[1]);
+
+    if (! steady)
+    {
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            auto whole = steadyWhole;
+            auto frac = steadyFraction;
+
+            if (delayRamps)
+            {
+                const auto delay = line.clampDelay (echoDelaySmoother.getNextValue());
+                whole = static_cast<int> (std::floor (delay));
+                frac = delay - static_cast<float> (whole);
+            }
+
+            const auto feedback = feedbackRamps ? echoFeedbackSmoother.getNextValue() : steadyFeedback;
+            const auto gains = wetRamps ? mixGains (echoWetSmoother.getNextValue()) : steadyGains;
+            generalStep (i, whole, frac, feedback, gains);
+        }
+    }
+    else
+    {
+        const auto size = line.totalSize;
+
+        for (auto i = 0; i < numSamples;)
+        {
+            // The write position falls by one per sample down to 0; the reads lie a fixed
+            // distance above it, either all below the end of the memory or all wrapped past it.
+            const auto position = positions[0];
+            const auto read = position + steadyWhole;
+            auto count = juce::jmin (numSamples - i, position + 1);
+            auto readBase = read;
+
+            if (read >= size)
+            {
+                count = juce::jmin (count, read - size + 1);
+                readBase = read - size;
+            }
+            else if (read + 1 >= size)
+            {
+                // The one sample whose two reads straddle the end.
+                generalStep (i++, steadyWhole, steadyFraction, steadyFeedback, steadyGains);
+                continue;
+            }
+
+            for (auto j = 0; j < count; ++j)
+            {
+                const int first[2] = { readBase - j, readBase - j };
+                const int second[2] = { readBase - j + 1, readBase - j + 1 };
+                const int write[2] = { position - j, position - j };
+                step (i + j, first, second, write, steadyFraction, steadyFeedback, steadyGains);
+            }
+
+            i += count;
+            const auto next = position - count;
+
+            for (auto c = 0; c < numCh; ++c)
+                positions[(size_t) c] = next < 0 ? next + size : next;
+        }
     }
 
     line.positions = positions;
