@@ -3,6 +3,7 @@
 #include "SineBatch.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -11,7 +12,6 @@ constexpr double baseRate = 29761.0;
 
 constexpr float twoPi = 6.2831855f;
 constexpr float quarterTurn = 1.5707964f;
-constexpr float bandwidth = 0.9995f;
 constexpr float modulatedAllpassCoefficient = 0.7f;
 constexpr float outputLevel = 0.6f;
 
@@ -88,6 +88,26 @@ void PlateReverb::prepare (double newSampleRate)
                   tap (leftDelay2, 2673, 1), tap (rightDelay1, 2111, -1), tap (rightAllpass, 335, -1),
                   tap (rightDelay2, 121, -1) };
 
+    // A piece may be no longer than the shortest reach of a feedback path through a line, so
+    // that every value a stage reads in it was written before it began: an allpass or a delay
+    // reads its own input length samples back (a delay after its write, so one less), a
+    // modulated allpass at least the excursion and a rounding less, and a tap read after the
+    // piece must find its sample not yet overwritten in the line's buffer.
+    pieceLength = maxPieceLength;
+
+    for (const auto& element : elements)
+    {
+        const auto& line = element.line;
+        const auto reach = element.isModulated ? line.length - static_cast<int> (std::ceil (excursion)) - 2 : line.length - 1;
+        pieceLength = std::min (pieceLength, reach);
+    }
+
+    for (const auto* taps : { &leftTaps, &rightTaps })
+        for (const auto& t : *taps)
+            pieceLength = std::min (pieceLength, t.line->mask + 2 - t.offset);
+
+    pieceLength = std::max (1, pieceLength);
+
     // A 0.9 Hz sine moves the two modulated allpasses.
     lfoIncrement = static_cast<float> (5.654866776461628 / sampleRate);
 
@@ -104,10 +124,11 @@ void PlateReverb::setParameters (float size, float dampingAmount, float stereoWi
     decayDiffusion2 = juce::jlimit (0.25f, 0.5f, decay + 0.15f);
 }
 
+
 namespace
 {
-/** A line as the loop sees it: its memory and mask. Every line is written exactly once per
-    sample and all start at index 0, so each one's write index is the shared sample count
+/** A line as a piece's loops see it: its memory and mask. Every line is written exactly once
+    per sample and all start at index 0, so each one's write index is the shared sample count
     masked by its size, and one counter serves them all. */
 struct LineView
 {
@@ -118,73 +139,124 @@ struct LineView
     /** `ReverbDelayLine::read` with the line's write index at count. */
     float read (unsigned count, int offset) const noexcept { return data[(count + 1u - static_cast<unsigned> (offset)) & mask]; }
     void write (unsigned count, float sample) const noexcept { data[(count + 1u) & mask] = sample; }
+
+    /** Where a run of reads of offset begins (as read (count, offset)) or a run of writes. */
+    unsigned readIndex (unsigned count, int offset) const noexcept { return (count + 1u - static_cast<unsigned> (offset)) & mask; }
+    unsigned writeIndex (unsigned count) const noexcept { return (count + 1u) & mask; }
 };
 
 LineView viewOf (ReverbDelayLine& line) noexcept
 {
     return { line.buffer.data(), static_cast<unsigned> (line.mask), line.length };
 }
+
+/** A position in a line's memory that moves on by one per sample. */
+struct Cursor
+{
+    float* data;
+    unsigned mask;
+    unsigned index;
+};
+
+/** Splits length samples into runs over which no cursor wraps, and calls
+    body (first, runLength, pointer at each cursor...) for each, so the loop in the body sees
+    plain contiguous memory. */
+template <typename Body, typename... Cursors>
+void forEachRun (int length, Body&& body, Cursors... cursors) noexcept
+{
+    for (auto first = 0; first < length;)
+    {
+        auto run = static_cast<unsigned> (length - first);
+        ((run = std::min (run, cursors.mask + 1u - cursors.index)), ...);
+        body (first, static_cast<int> (run), (cursors.data + cursors.index)...);
+        ((cursors.index = (cursors.index + run) & cursors.mask), ...);
+        first += static_cast<int> (run);
+    }
+}
+
+/** One allpass step over a run: in place on x, reading the line's memory length samples back
+    and writing into it. Within a piece the two never overlap. */
+void allpassRun (float* __restrict x, const float* __restrict delayed, float* __restrict written, int n, float coefficient) noexcept
+{
+    for (auto i = 0; i < n; ++i)
+    {
+        const auto d = delayed[i];
+        const auto v = x[i] - coefficient * d;
+        written[i] = v;
+        x[i] = coefficient * v + d;
+    }
+}
 } // namespace
 
-void PlateReverb::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+void PlateReverb::beginBlock() noexcept
 {
-    constexpr float inputCoefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
-
-    if (numSamples <= 0 || leftDelay1.buffer.empty())
-        return;
-
     // The largest line's write index is the sample count modulo its size, and every other
     // size divides it.
-    ReverbDelayLine* lines[] = { &inputDiffusers[0], &inputDiffusers[1], &inputDiffusers[2], &inputDiffusers[3],
-                                 &leftModulatedAllpass, &rightModulatedAllpass, &leftAllpass, &rightAllpass,
-                                 &leftDelay1, &leftDelay2, &rightDelay1, &rightDelay2 };
-    const ReverbDelayLine* largest = lines[0];
+    const ReverbDelayLine* lines[] = { &inputDiffusers[0], &inputDiffusers[1], &inputDiffusers[2], &inputDiffusers[3],
+                                       &leftModulatedAllpass, &rightModulatedAllpass, &leftAllpass, &rightAllpass,
+                                       &leftDelay1, &leftDelay2, &rightDelay1, &rightDelay2 };
+    const auto* largest = lines[0];
 
     for (const auto* line : lines)
         if (line->mask > largest->mask)
             largest = line;
 
-    auto count = static_cast<unsigned> (largest->writeIndex);
+    sampleCount = static_cast<unsigned> (largest->writeIndex);
+}
 
-    const LineView diffusers[] = { viewOf (inputDiffusers[0]), viewOf (inputDiffusers[1]), viewOf (inputDiffusers[2]), viewOf (inputDiffusers[3]) };
-    const auto leftModulated = viewOf (leftModulatedAllpass), rightModulated = viewOf (rightModulatedAllpass);
-    const auto leftFixed = viewOf (leftAllpass), rightFixed = viewOf (rightAllpass);
-    const auto l1 = viewOf (leftDelay1), l2 = viewOf (leftDelay2), r1 = viewOf (rightDelay1), r2 = viewOf (rightDelay2);
+void PlateReverb::endBlock() noexcept
+{
+    ReverbDelayLine* lines[] = { &inputDiffusers[0], &inputDiffusers[1], &inputDiffusers[2], &inputDiffusers[3],
+                                 &leftModulatedAllpass, &rightModulatedAllpass, &leftAllpass, &rightAllpass,
+                                 &leftDelay1, &leftDelay2, &rightDelay1, &rightDelay2 };
 
-    struct TapView
-    {
-        LineView line;
-        int offset;
-        float sign;
-    };
+    for (auto* line : lines)
+        line->writeIndex = static_cast<int> (sampleCount & static_cast<unsigned> (line->mask));
+}
 
-    const auto tapViews = [&lines] (const std::vector<ReverbTap>& taps, std::array<TapView, 7>& views)
-    {
-        for (size_t t = 0; t < views.size() && t < taps.size(); ++t)
-            for (auto* line : lines)
-                if (line == taps[t].line)
-                    views[t] = { viewOf (*line), taps[t].offset, static_cast<float> (taps[t].sign) };
-    };
+// Every stage runs over the whole piece in a loop of its own; only the damping recursions are
+// serial, and both halves share their loop.
+void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noexcept
+{
+    constexpr float inputCoefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
+    const auto count = sampleCount;
+    const auto n = static_cast<size_t> (length);
 
-    std::array<TapView, 7> leftReads {}, rightReads {};
-    tapViews (leftTaps, leftReads);
-    tapViews (rightTaps, rightReads);
-    const auto numLeftTaps = std::min (leftTaps.size(), leftReads.size());
-    const auto numRightTaps = std::min (rightTaps.size(), rightReads.size());
-
-    auto bandwidthFilter = bandwidthState;
-    auto leftDamp = leftDampState, rightDamp = rightDampState;
-    auto leftOut = leftTankOut, rightOut = rightTankOut;
+    // The LFO for the piece: the phases, then both sines of every sample at once.
     auto phase = lfoPhase;
-    const auto tankDecay = decay, tankDamping = damping, diffusion2 = decayDiffusion2, stereoWidth = width, depth = excursion;
 
-    const auto allpass = [] (const LineView& line, unsigned at, float x, float coefficient) noexcept
+    for (size_t k = 0; k < n; ++k)
     {
-        const auto d = line.read (at, line.length);
-        const auto v = x - coefficient * d;
-        line.write (at, v);
-        return coefficient * v + d;
-    };
+        phase += lfoIncrement;
+
+        if (phase > twoPi)
+            phase -= twoPi;
+
+        lfoScratch[k] = phase;
+        lfoScratch[maxPieceLength + k] = phase + quarterTurn;
+    }
+
+    lfoPhase = phase;
+    sinebatch::sinInPlace (lfoScratch.data(), length);
+    sinebatch::sinInPlace (lfoScratch.data() + maxPieceLength, length);
+
+    // The diffusers, one after another over the piece, in place on the band-limited input.
+    auto* diffused = diffusedScratch.data();
+
+    for (auto d = 0; d < 4; ++d)
+    {
+        const auto line = viewOf (inputDiffusers[d]);
+        const auto coefficient = inputCoefficients[d];
+
+        forEachRun (length, [diffused, coefficient] (int first, int run, float* delayed, float* written) noexcept
+        {
+            allpassRun (diffused + first, delayed, written, run, coefficient);
+        }, Cursor { line.data, line.mask, line.readIndex (count, line.length) }, Cursor { line.data, line.mask, line.writeIndex (count) });
+    }
+
+    const auto leftModulated = viewOf (leftModulatedAllpass), rightModulated = viewOf (rightModulatedAllpass);
+    const auto l1 = viewOf (leftDelay1), l2 = viewOf (leftDelay2), r1 = viewOf (rightDelay1), r2 = viewOf (rightDelay2);
+    const auto tankDecay = decay, depth = excursion;
 
     const auto modulatedAllpass = [] (const LineView& line, unsigned at, float x, float modulation) noexcept
     {
@@ -208,99 +280,102 @@ void PlateReverb::process (const float* inLeft, const float* inRight, float* out
         return d - modulatedAllpassCoefficient * v;
     };
 
-    // The delay step writes first, then reads with the index already moved on.
-    const auto delay = [] (const LineView& line, unsigned at, float x) noexcept
-    {
-        line.write (at, x);
-        return line.read (at + 1u, line.length);
-    };
+    // The modulated allpasses, into the first delays. Both halves are fed by the other half's
+    // output of the previous sample, which its second delay already holds.
+    auto leftOut = leftTankOut, rightOut = rightTankOut;
 
-    for (auto start = 0; start < numSamples; start += lfoPieceLength)
+    for (size_t k = 0; k < n; ++k)
     {
-        const auto length = std::min (lfoPieceLength, numSamples - start);
+        const auto at = count + static_cast<unsigned> (k);
+        const auto modulationLeft = lfoScratch[k] * depth;
+        const auto modulationRight = lfoScratch[maxPieceLength + k] * depth;
 
-        // The LFO for the piece: the phases, then both sines of every sample at once.
-        for (auto k = 0; k < length; ++k)
+        l1.write (at, modulatedAllpass (leftModulated, at, tankDecay * rightOut + diffused[k], modulationLeft));
+        r1.write (at, modulatedAllpass (rightModulated, at, tankDecay * leftOut + diffused[k], modulationRight));
+
+        // The second delays' outputs: each writes first, then reads with the index moved on.
+        leftOut = l2.read (at + 1u, l2.length);
+        rightOut = r2.read (at + 1u, r2.length);
+    }
+
+    leftTankOut = leftOut;
+    rightTankOut = rightOut;
+
+    // The damping of both halves on the first delays' outputs, as the fixed allpasses' inputs.
+    {
+        const auto feed = 1.0f - damping;
+        auto leftDamp = leftDampState, rightDamp = rightDampState;
+
+        for (size_t k = 0; k < n; ++k)
         {
-            phase += lfoIncrement;
-
-            if (phase > twoPi)
-                phase -= twoPi;
-
-            lfoScratch[static_cast<size_t> (k)] = phase;
-            lfoScratch[static_cast<size_t> (lfoPieceLength + k)] = phase + quarterTurn;
+            const auto at = count + static_cast<unsigned> (k);
+            leftDamp = (l1.read (at + 1u, l1.length) - leftDamp) * feed + leftDamp;
+            rightDamp = (r1.read (at + 1u, r1.length) - rightDamp) * feed + rightDamp;
+            leftScratch[k] = leftDamp * tankDecay;
+            rightScratch[k] = rightDamp * tankDecay;
         }
 
-        sinebatch::sinInPlace (lfoScratch.data(), length);
-        sinebatch::sinInPlace (lfoScratch.data() + lfoPieceLength, length);
+        leftDampState = leftDamp;
+        rightDampState = rightDamp;
+    }
 
-        // The input band limit and the diffusers for the piece: nothing in them depends on the
-        // tank, so they run first, in a loop of their own with a short chain per sample.
-        for (auto k = 0; k < length; ++k)
+    // The fixed allpasses, into the second delays.
+    const auto diffusion2 = decayDiffusion2;
+
+    for (auto [allpassLine, input, delayLine] : { std::tuple { &leftAllpass, leftScratch.data(), &l2 }, std::tuple { &rightAllpass, rightScratch.data(), &r2 } })
+    {
+        const auto line = viewOf (*allpassLine);
+
+        forEachRun (length, [input, diffusion2] (int first, int run, float* delayed, float* written, float* next) noexcept
         {
-            const auto j = start + k;
-            const auto x = inRight != nullptr ? (inLeft[j] + inRight[j]) * 0.5f : inLeft[j];
+            auto* __restrict x = input + first;
+            const auto* __restrict d = delayed;
+            auto* __restrict v = written;
+            auto* __restrict y = next;
 
-            bandwidthFilter = (x - bandwidthFilter) * bandwidth + bandwidthFilter;
+            for (auto i = 0; i < run; ++i)
+            {
+                v[i] = x[i] - diffusion2 * d[i];
+                y[i] = diffusion2 * v[i] + d[i];
+            }
+        }, Cursor { line.data, line.mask, line.readIndex (count, line.length) }, Cursor { line.data, line.mask, line.writeIndex (count) },
+           Cursor { delayLine->data, delayLine->mask, delayLine->writeIndex (count) });
+    }
 
-            auto diffused = bandwidthFilter;
+    // The taps, read after the piece's writes, summed in order for each sample.
+    for (auto [taps, sums] : { std::pair { &leftTaps, leftScratch.data() }, std::pair { &rightTaps, rightScratch.data() } })
+    {
+        std::fill (sums, sums + length, 0.0f);
 
-            for (auto d = 0; d < 4; ++d)
-                diffused = allpass (diffusers[d], count + static_cast<unsigned> (k), diffused, inputCoefficients[d]);
-
-            diffusedScratch[static_cast<size_t> (k)] = diffused;
-        }
-
-        for (auto k = 0; k < length; ++k, ++count)
+        for (const auto& tap : *taps)
         {
-            const auto j = start + k;
-            const auto diffused = diffusedScratch[static_cast<size_t> (k)];
-            const auto modulationLeft = lfoScratch[static_cast<size_t> (k)] * depth;
-            const auto modulationRight = lfoScratch[static_cast<size_t> (lfoPieceLength + k)] * depth;
+            auto* data = const_cast<float*> (tap.line->buffer.data());
+            const auto mask = static_cast<unsigned> (tap.line->mask);
+            const auto sign = static_cast<float> (tap.sign);
 
-            // Both halves are fed by the other half's output of the previous sample.
-            auto left = modulatedAllpass (leftModulated, count, tankDecay * rightOut + diffused, modulationLeft);
-            left = delay (l1, count, left);
-            leftDamp = (left - leftDamp) * (1.0f - tankDamping) + leftDamp;
-            left = allpass (leftFixed, count, leftDamp * tankDecay, diffusion2);
-            left = delay (l2, count, left);
+            forEachRun (length, [sums, sign] (int first, int run, float* source) noexcept
+            {
+                auto* __restrict y = sums + first;
+                const auto* __restrict s = source;
 
-            auto right = modulatedAllpass (rightModulated, count, tankDecay * leftOut + diffused, modulationRight);
-            right = delay (r1, count, right);
-            rightDamp = (right - rightDamp) * (1.0f - tankDamping) + rightDamp;
-            right = allpass (rightFixed, count, rightDamp * tankDecay, diffusion2);
-            right = delay (r2, count, right);
-
-            leftOut = left;
-            rightOut = right;
-
-            // The taps read after this sample's writes.
-            auto yL = 0.0f;
-            auto yR = 0.0f;
-
-            for (size_t t = 0; t < numLeftTaps; ++t)
-                yL += leftReads[t].sign * leftReads[t].line.read (count + 1u, leftReads[t].offset);
-
-            for (size_t t = 0; t < numRightTaps; ++t)
-                yR += rightReads[t].sign * rightReads[t].line.read (count + 1u, rightReads[t].offset);
-
-            const auto mid = (yR * outputLevel + yL * outputLevel) * 0.5f;
-            const auto side = (yL * outputLevel - yR * outputLevel) * 0.5f * stereoWidth;
-
-            outLeft[j] = side + mid;
-
-            if (outRight != nullptr)
-                outRight[j] = mid - side;
+                for (auto i = 0; i < run; ++i)
+                    y[i] += sign * s[i];
+            }, Cursor { data, mask, (count + 2u - static_cast<unsigned> (tap.offset)) & mask });
         }
     }
 
-    for (auto* line : lines)
-        line->writeIndex = static_cast<int> (count & static_cast<unsigned> (line->mask));
+    const auto stereoWidth = width;
 
-    bandwidthState = bandwidthFilter;
-    leftDampState = leftDamp;
-    rightDampState = rightDamp;
-    leftTankOut = leftOut;
-    rightTankOut = rightOut;
-    lfoPhase = phase;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const auto yL = leftScratch[k], yR = rightScratch[k];
+        const auto mid = (yR * outputLevel + yL * outputLevel) * 0.5f;
+        const auto side = (yL * outputLevel - yR * outputLevel) * 0.5f * stereoWidth;
+        outLeft[k] = side + mid;
+
+        if (outRight != nullptr)
+            outRight[k] = mid - side;
+    }
+
+    sampleCount = count + static_cast<unsigned> (length);
 }

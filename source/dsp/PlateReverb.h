@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -50,7 +51,46 @@ public:
     void setParameters (float size, float dampingAmount, float stereoWidth) noexcept;
 
     /** The right input and output may be null (mono); inputs and outputs may share memory. */
-    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+    {
+        if (inRight != nullptr)
+            processFrom ([inLeft, inRight] (int j) noexcept { return (inLeft[j] + inRight[j]) * 0.5f; }, outLeft, outRight, numSamples);
+        else
+            processFrom ([inLeft] (int j) noexcept { return inLeft[j]; }, outLeft, outRight, numSamples);
+    }
+
+    /** As process, with the mono input given sample by sample: monoInput (j) is called once for
+        each j in order, before output j is written. Whatever recursion feeds the input then runs
+        in the same loop as the input band limit, so the two chains overlap. */
+    template <typename MonoInput>
+    void processFrom (MonoInput&& monoInput, float* outLeft, float* outRight, int numSamples) noexcept
+    {
+        if (numSamples <= 0 || leftDelay1.buffer.empty())
+            return;
+
+        beginBlock();
+        auto filter = bandwidthState;
+
+        for (auto start = 0; start < numSamples; start += pieceLength)
+        {
+            const auto length = std::min (pieceLength, numSamples - start);
+
+            for (auto k = 0; k < length; ++k)
+            {
+                filter = (monoInput (start + k) - filter) * bandwidthCoefficient + filter;
+                diffusedScratch[static_cast<size_t> (k)] = filter;
+            }
+
+            processPiece (outLeft + start, outRight != nullptr ? outRight + start : nullptr, length);
+        }
+
+        bandwidthState = filter;
+        endBlock();
+    }
+
+    /** The most samples one piece of a block takes at the prepared rate (at least 1): no stage
+        of a piece reads anything another stage writes in the same piece. */
+    int getPieceLength() const noexcept { return pieceLength; }
 
     double sampleRate = 44100.0;
     float decayDiffusion2 = 0.5f;
@@ -75,12 +115,24 @@ public:
     float lfoIncrement = 0.0f;
 
 private:
-    // The LFO's two sines for a piece of the block: the left half's, then the right half's.
-    static constexpr int lfoPieceLength = 256;
-    std::array<float, 2 * lfoPieceLength> lfoScratch {};
+    static constexpr float bandwidthCoefficient = 0.9995f;
+    static constexpr int maxPieceLength = 256;
 
-    // The diffused input of the piece, for the tank.
-    std::array<float, lfoPieceLength> diffusedScratch {};
+    int pieceLength = 1;
+    unsigned sampleCount = 0;   // the largest line's write index; every line's is this masked
+
+    // The LFO's two sines for a piece: the left half's, then the right half's.
+    std::array<float, 2 * maxPieceLength> lfoScratch {};
+
+    // The band-limited input of the piece, diffused in place, for the tank.
+    std::array<float, maxPieceLength> diffusedScratch {};
+
+    // Each half's damped signal, then each side's tap sum.
+    std::array<float, maxPieceLength> leftScratch {}, rightScratch {};
+
+    void beginBlock() noexcept;
+    void processPiece (float* outLeft, float* outRight, int length) noexcept;
+    void endBlock() noexcept;
 
     // The taps point into this object's own lines.
     JUCE_DECLARE_NON_COPYABLE (PlateReverb)

@@ -146,39 +146,59 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     if (channels < 1)
         return;
 
-    // Pre-delay (a whole number of samples: write, then read back) and low cut, both channels
-    // in one pass.
+    // Pre-delay (a whole number of samples: write, then read back) and low cut of each channel,
+    // summed to mono in the plate's input loop, so the low cut's recursion and the plate's
+    // input band limit run side by side.
     auto lowCut = lowCutFilter;
     auto positions = preDelayLine.positions;
+    const auto totalSize = preDelayLine.totalSize;
+    const float* inputs[2] = { buffer.getReadPointer (0), buffer.getReadPointer (channels - 1) };
+    float* memories[2] = { preDelayLine.buffers[0].data(), preDelayLine.buffers[1].data() };
+    float* sends[2] = { reverbScratch.getWritePointer (0), channels == 2 ? reverbScratch.getWritePointer (1) : nullptr };
 
-    for (auto i = 0; i < numSamples; ++i)
+    const auto sendOf = [&] (int c, int i) noexcept
     {
-        for (auto c = 0; c < channels; ++c)
-        {
-            auto* memory = preDelayLine.buffers[(size_t) c].data();
-            auto& position = positions[(size_t) c];
-            memory[position] = buffer.getReadPointer (c)[i];
-            const auto delayed = memory[preDelayLine.wrap (position + preDelayWhole)];
-            position = preDelayLine.previous (position);
-            reverbScratch.getWritePointer (c)[i] = lowCut.processSample (c, delayed);
-        }
-    }
+        auto* memory = memories[c];
+        auto& position = positions[(size_t) c];
+        memory[position] = inputs[c][i];
+        const auto at = position + preDelayWhole;
+        const auto delayed = memory[at >= totalSize ? at - totalSize : at];
+        position = position == 0 ? totalSize - 1 : position - 1;
+        return lowCut.processSample (c, delayed);
+    };
+
+    if (channels == 2)
+        plateReverb.processFrom ([&] (int i) noexcept { return (sendOf (0, i) + sendOf (1, i)) * 0.5f; }, sends[0], sends[1], numSamples);
+    else
+        plateReverb.processFrom ([&] (int i) noexcept { return sendOf (0, i); }, sends[0], nullptr, numSamples);
 
     lowCutFilter = lowCut;
     preDelayLine.positions = positions;
 
-    float* sends[2] = { reverbScratch.getWritePointer (0), channels == 2 ? reverbScratch.getWritePointer (1) : nullptr };
-    plateReverb.process (sends[0], sends[1], sends[0], sends[1], numSamples);
-
+    // The wet/dry mix; while the wet amount holds still, a plain loop per channel.
     float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-    const auto wetRamps = reverbWetSmoother.isSmoothing();
-    const auto steadyGains = mixGains (reverbWetSmoother.getTargetValue());
 
-    for (auto i = 0; i < numSamples; ++i)
+    if (reverbWetSmoother.isSmoothing())
     {
-        const auto gains = wetRamps ? mixGains (reverbWetSmoother.getNextValue()) : steadyGains;
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto gains = mixGains (reverbWetSmoother.getNextValue());
+
+            for (auto c = 0; c < channels; ++c)
+                samples[c][i] = gains.wet * sends[c][i] + gains.dry * samples[c][i];
+        }
+    }
+    else
+    {
+        const auto gains = mixGains (reverbWetSmoother.getTargetValue());
 
         for (auto c = 0; c < channels; ++c)
-            samples[c][i] = gains.wet * sends[c][i] + gains.dry * samples[c][i];
+        {
+            auto* __restrict out = samples[c];
+            const auto* __restrict wet = sends[c];
+
+            for (auto i = 0; i < numSamples; ++i)
+                out[i] = gains.wet * wet[i] + gains.dry * out[i];
+        }
     }
 }
