@@ -10,10 +10,9 @@ namespace
 // The tank's lengths and taps are tuned at this rate and scaled to the running one.
 constexpr double baseRate = 29761.0;
 
-constexpr float twoPi = 6.2831855f;
-constexpr float quarterTurn = 1.5707964f;
 constexpr float modulatedAllpassCoefficient = 0.7f;
 constexpr float outputLevel = 0.6f;
+constexpr size_t tapsPerSide = 7;
 
 int scaled (double scale, int baseSamples)
 {
@@ -174,6 +173,30 @@ void forEachRun (int length, Body&& body, Cursors... cursors) noexcept
     }
 }
 
+/** forEachRun for a set of cursors only read from, given to the body as an array. */
+template <size_t numCursors, typename Body>
+void forEachRun (int length, std::array<Cursor, numCursors> cursors, Body&& body) noexcept
+{
+    for (auto first = 0; first < length;)
+    {
+        auto run = static_cast<unsigned> (length - first);
+        std::array<const float*, numCursors> sources {};
+
+        for (size_t c = 0; c < numCursors; ++c)
+        {
+            run = std::min (run, cursors[c].mask + 1u - cursors[c].index);
+            sources[c] = cursors[c].data + cursors[c].index;
+        }
+
+        body (first, static_cast<int> (run), sources);
+
+        for (auto& cursor : cursors)
+            cursor.index = (cursor.index + run) & cursor.mask;
+
+        first += static_cast<int> (run);
+    }
+}
+
 /** One allpass step over a run: in place on x, reading the line's memory length samples back
     and writing into it. Within a piece the two never overlap. */
 void allpassRun (float* __restrict x, const float* __restrict delayed, float* __restrict written, int n, float coefficient) noexcept
@@ -214,29 +237,14 @@ void PlateReverb::endBlock() noexcept
         line->writeIndex = static_cast<int> (sampleCount & static_cast<unsigned> (line->mask));
 }
 
-// Every stage runs over the whole piece in a loop of its own; only the damping recursions are
-// serial, and both halves share their loop.
+// After the input loop, every stage runs over the whole piece in a loop of its own.
 void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noexcept
 {
     constexpr float inputCoefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
     const auto count = sampleCount;
     const auto n = static_cast<size_t> (length);
 
-    // The LFO for the piece: the phases, then both sines of every sample at once.
-    auto phase = lfoPhase;
-
-    for (size_t k = 0; k < n; ++k)
-    {
-        phase += lfoIncrement;
-
-        if (phase > twoPi)
-            phase -= twoPi;
-
-        lfoScratch[k] = phase;
-        lfoScratch[maxPieceLength + k] = phase + quarterTurn;
-    }
-
-    lfoPhase = phase;
+    // The LFO's sines for the piece's phases, all at once.
     sinebatch::sinInPlace (lfoScratch.data(), length);
     sinebatch::sinInPlace (lfoScratch.data() + maxPieceLength, length);
 
@@ -301,24 +309,6 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     leftTankOut = leftOut;
     rightTankOut = rightOut;
 
-    // The damping of both halves on the first delays' outputs, as the fixed allpasses' inputs.
-    {
-        const auto feed = 1.0f - damping;
-        auto leftDamp = leftDampState, rightDamp = rightDampState;
-
-        for (size_t k = 0; k < n; ++k)
-        {
-            const auto at = count + static_cast<unsigned> (k);
-            leftDamp = (l1.read (at + 1u, l1.length) - leftDamp) * feed + leftDamp;
-            rightDamp = (r1.read (at + 1u, r1.length) - rightDamp) * feed + rightDamp;
-            leftScratch[k] = leftDamp * tankDecay;
-            rightScratch[k] = rightDamp * tankDecay;
-        }
-
-        leftDampState = leftDamp;
-        rightDampState = rightDamp;
-    }
-
     // The fixed allpasses, into the second delays.
     const auto diffusion2 = decayDiffusion2;
 
@@ -342,39 +332,97 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
            Cursor { delayLine->data, delayLine->mask, delayLine->writeIndex (count) });
     }
 
-    // The taps, read after the piece's writes, summed in order for each sample.
-    for (auto [taps, sums] : { std::pair { &leftTaps, leftScratch.data() }, std::pair { &rightTaps, rightScratch.data() } })
-    {
-        std::fill (sums, sums + length, 0.0f);
-
-        for (const auto& tap : *taps)
-        {
-            auto* data = const_cast<float*> (tap.line->buffer.data());
-            const auto mask = static_cast<unsigned> (tap.line->mask);
-            const auto sign = static_cast<float> (tap.sign);
-
-            forEachRun (length, [sums, sign] (int first, int run, float* source) noexcept
-            {
-                auto* __restrict y = sums + first;
-                const auto* __restrict s = source;
-
-                for (auto i = 0; i < run; ++i)
-                    y[i] += sign * s[i];
-            }, Cursor { data, mask, (count + 2u - static_cast<unsigned> (tap.offset)) & mask });
-        }
-    }
-
+    // The taps, read after the piece's writes, summed in order for each sample, then the
+    // output's mid and side.
     const auto stereoWidth = width;
-
-    for (size_t k = 0; k < n; ++k)
+    const auto tapCursor = [count] (const ReverbTap& tap) noexcept
     {
-        const auto yL = leftScratch[k], yR = rightScratch[k];
+        const auto mask = static_cast<unsigned> (tap.line->mask);
+        return Cursor { const_cast<float*> (tap.line->buffer.data()), mask, (count + 2u - static_cast<unsigned> (tap.offset)) & mask };
+    };
+
+    const auto mix = [stereoWidth] (float yL, float yR, float& left, float* right) noexcept
+    {
         const auto mid = (yR * outputLevel + yL * outputLevel) * 0.5f;
         const auto side = (yL * outputLevel - yR * outputLevel) * 0.5f * stereoWidth;
-        outLeft[k] = side + mid;
+        left = side + mid;
 
-        if (outRight != nullptr)
-            outRight[k] = mid - side;
+        if (right != nullptr)
+            *right = mid - side;
+    };
+
+    if (leftTaps.size() == tapsPerSide && rightTaps.size() == tapsPerSide)
+    {
+        std::array<Cursor, 2 * tapsPerSide> cursors {};
+        std::array<float, 2 * tapsPerSide> signs {};
+
+        for (size_t t = 0; t < tapsPerSide; ++t)
+        {
+            cursors[t] = tapCursor (leftTaps[t]);
+            cursors[tapsPerSide + t] = tapCursor (rightTaps[t]);
+            signs[t] = static_cast<float> (leftTaps[t].sign);
+            signs[tapsPerSide + t] = static_cast<float> (rightTaps[t].sign);
+        }
+
+        forEachRun (length, cursors, [&] (int first, int run, const std::array<const float*, 2 * tapsPerSide>& sources) noexcept
+        {
+            auto i = 0;
+
+           #if SELVANE_DOUBLE_BATCH_SSE2
+            const auto level = _mm_set1_ps (outputLevel), half = _mm_set1_ps (0.5f), spread = _mm_set1_ps (stereoWidth);
+
+            for (; i + 4 <= run; i += 4)
+            {
+                auto yL = _mm_setzero_ps(), yR = _mm_setzero_ps();
+
+                for (size_t t = 0; t < tapsPerSide; ++t)
+                    yL = _mm_add_ps (yL, _mm_mul_ps (_mm_set1_ps (signs[t]), _mm_loadu_ps (sources[t] + i)));
+
+                for (size_t t = tapsPerSide; t < 2 * tapsPerSide; ++t)
+                    yR = _mm_add_ps (yR, _mm_mul_ps (_mm_set1_ps (signs[t]), _mm_loadu_ps (sources[t] + i)));
+
+                const auto mid = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (yR, level), _mm_mul_ps (yL, level)), half);
+                const auto side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (yL, level), _mm_mul_ps (yR, level)), half), spread);
+                _mm_storeu_ps (outLeft + first + i, _mm_add_ps (side, mid));
+
+                if (outRight != nullptr)
+                    _mm_storeu_ps (outRight + first + i, _mm_sub_ps (mid, side));
+            }
+           #endif
+
+            for (; i < run; ++i)
+            {
+                auto yL = 0.0f, yR = 0.0f;
+
+                for (size_t t = 0; t < tapsPerSide; ++t)
+                    yL += signs[t] * sources[t][i];
+
+                for (size_t t = tapsPerSide; t < 2 * tapsPerSide; ++t)
+                    yR += signs[t] * sources[t][i];
+
+                const auto j = static_cast<size_t> (first + i);
+                mix (yL, yR, outLeft[j], outRight != nullptr ? outRight + j : nullptr);
+            }
+        });
+    }
+    else
+    {
+        const auto sum = [count] (const std::vector<ReverbTap>& taps, size_t k) noexcept
+        {
+            auto y = 0.0f;
+
+            for (const auto& tap : taps)
+                y += static_cast<float> (tap.sign) * tap.line->buffer[(count + 2u + static_cast<unsigned> (k) - static_cast<unsigned> (tap.offset)) & static_cast<unsigned> (tap.line->mask)];
+
+            return y;
+        };
+
+        for (size_t k = 0; k < n; ++k)
+        {
+            const auto yL = sum (leftTaps, k), yR = sum (rightTaps, k);
+
+            mix (yL, yR, outLeft[k], outRight != nullptr ? outRight + k : nullptr);
+        }
     }
 
     sampleCount = count + static_cast<unsigned> (length);

@@ -61,7 +61,8 @@ public:
 
     /** As process, with the mono input given sample by sample: monoInput (j) is called once for
         each j in order, before output j is written. Whatever recursion feeds the input then runs
-        in the same loop as the input band limit, so the two chains overlap. */
+        in the same loop as the plate's own short recursions (the input band limit, the LFO
+        phase and the tank's damping), so all these chains overlap. */
     template <typename MonoInput>
     void processFrom (MonoInput&& monoInput, float* outLeft, float* outRight, int numSamples) noexcept
     {
@@ -70,21 +71,45 @@ public:
 
         beginBlock();
         auto filter = bandwidthState;
+        auto phase = lfoPhase;
+        auto leftDamp = leftDampState, rightDamp = rightDampState;
+        const auto increment = lfoIncrement, feed = 1.0f - damping, tankDecay = decay;
+        const auto leftFirst = outputReader (leftDelay1), rightFirst = outputReader (rightDelay1);
 
         for (auto start = 0; start < numSamples; start += pieceLength)
         {
             const auto length = std::min (pieceLength, numSamples - start);
+            const auto count = sampleCount;
 
+            // The damping reads the first delays' outputs, which the piece's own writes never reach.
             for (auto k = 0; k < length; ++k)
             {
+                const auto i = static_cast<size_t> (k);
+                const auto at = count + static_cast<unsigned> (k);
                 filter = (monoInput (start + k) - filter) * bandwidthCoefficient + filter;
-                diffusedScratch[static_cast<size_t> (k)] = filter;
+                diffusedScratch[i] = filter;
+
+                phase += increment;
+
+                if (phase > lfoPeriod)
+                    phase -= lfoPeriod;
+
+                lfoScratch[i] = phase;
+                lfoScratch[maxPieceLength + i] = phase + lfoQuarterTurn;
+
+                leftDamp = (leftFirst.at (at) - leftDamp) * feed + leftDamp;
+                rightDamp = (rightFirst.at (at) - rightDamp) * feed + rightDamp;
+                leftScratch[i] = leftDamp * tankDecay;
+                rightScratch[i] = rightDamp * tankDecay;
             }
 
             processPiece (outLeft + start, outRight != nullptr ? outRight + start : nullptr, length);
         }
 
         bandwidthState = filter;
+        lfoPhase = phase;
+        leftDampState = leftDamp;
+        rightDampState = rightDamp;
         endBlock();
     }
 
@@ -118,16 +143,33 @@ private:
     static constexpr float bandwidthCoefficient = 0.9995f;
     static constexpr int maxPieceLength = 256;
 
+    static constexpr float lfoPeriod = 6.2831855f;
+    static constexpr float lfoQuarterTurn = 1.5707964f;
+
+    /** A delay's output (written first, then read length samples back) at a sample count. */
+    struct OutputReader
+    {
+        const float* data;
+        unsigned mask, start;
+
+        float at (unsigned count) const noexcept { return data[(count + start) & mask]; }
+    };
+
+    static OutputReader outputReader (const ReverbDelayLine& line) noexcept
+    {
+        return { line.buffer.data(), static_cast<unsigned> (line.mask), 2u - static_cast<unsigned> (line.length) };
+    }
+
     int pieceLength = 1;
     unsigned sampleCount = 0;   // the largest line's write index; every line's is this masked
 
-    // The LFO's two sines for a piece: the left half's, then the right half's.
+    // The LFO's two phases for a piece, then their sines: the left half's, then the right half's.
     std::array<float, 2 * maxPieceLength> lfoScratch {};
 
     // The band-limited input of the piece, diffused in place, for the tank.
     std::array<float, maxPieceLength> diffusedScratch {};
 
-    // Each half's damped signal, then each side's tap sum.
+    // Each half's damped signal, as its fixed allpass's input.
     std::array<float, maxPieceLength> leftScratch {}, rightScratch {};
 
     void beginBlock() noexcept;
