@@ -209,6 +209,94 @@ void allpassRun (float* __restrict x, const float* __restrict delayed, float* __
         x[i] = coefficient * v + d;
     }
 }
+
+/** One modulated allpass step at a sample count: the line read at its length moved by the
+    modulation (linearly between the two samples around it), then written. */
+float modulatedAllpass (const LineView& line, unsigned at, float x, float modulation) noexcept
+{
+    auto d = 0.0f;
+
+    if (juce::exactlyEqual (modulation, 0.0f))
+    {
+        d = line.read (at, line.length);
+    }
+    else
+    {
+        const auto position = static_cast<float> (line.length) + modulation;
+        const auto whole = static_cast<int> (position);
+        const auto fraction = position - static_cast<float> (whole);
+        const auto first = line.read (at, whole);
+        d = first + (line.read (at, whole + 1) - first) * fraction;
+    }
+
+    const auto v = x + modulatedAllpassCoefficient * d;
+    line.write (at, v);
+    return d - modulatedAllpassCoefficient * v;
+}
+
+/** A modulated allpass over a piece, from its input into the next line. Within a piece its
+    reads never reach its own writes, so four samples go at once where there is SSE2: the
+    arithmetic of each lane is that of modulatedAllpass, a zero modulation included. */
+void modulatedAllpassRun (const LineView& line, const LineView& next, unsigned count, const float* input, const float* sines, float depth, int length) noexcept
+{
+    auto k = 0;
+
+   #if SELVANE_DOUBLE_BATCH_SSE2
+    const auto depths = _mm_set1_ps (depth);
+    const auto lineLength = _mm_set1_ps (static_cast<float> (line.length));
+    const auto coefficient = _mm_set1_ps (modulatedAllpassCoefficient);
+    const auto mask = _mm_set1_epi32 (static_cast<int> (line.mask));
+    const auto lanes = _mm_setr_epi32 (1, 2, 3, 4);
+
+    for (; k + 4 <= length; k += 4)
+    {
+        const auto at = count + static_cast<unsigned> (k);
+        const auto modulation = _mm_mul_ps (_mm_loadu_ps (sines + k), depths);
+        const auto position = _mm_add_ps (lineLength, modulation);
+        const auto whole = _mm_cvttps_epi32 (position);
+        const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (whole));
+
+        // read (at, whole): the index at + 1 - whole; read (at, whole + 1) is the one before.
+        alignas (16) unsigned firstIndex[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (firstIndex),
+                         _mm_and_si128 (_mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (static_cast<int> (at)), lanes), whole), mask));
+
+        alignas (16) float firstValues[4], secondValues[4];
+
+        for (auto j = 0; j < 4; ++j)
+        {
+            firstValues[j] = line.data[firstIndex[j]];
+            secondValues[j] = line.data[(firstIndex[j] - 1u) & line.mask];
+        }
+
+        const auto first = _mm_load_ps (firstValues);
+        const auto interpolated = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (secondValues), first), fraction));
+
+        // With no modulation the read is at the length itself, which is where first comes from.
+        const auto still = _mm_cmpeq_ps (modulation, _mm_setzero_ps());
+        const auto d = _mm_or_ps (_mm_and_ps (still, first), _mm_andnot_ps (still, interpolated));
+
+        const auto v = _mm_add_ps (_mm_loadu_ps (input + k), _mm_mul_ps (coefficient, d));
+        const auto y = _mm_sub_ps (d, _mm_mul_ps (coefficient, v));
+
+        alignas (16) float vs[4], ys[4];
+        _mm_store_ps (vs, v);
+        _mm_store_ps (ys, y);
+
+        for (auto j = 0; j < 4; ++j)
+        {
+            line.write (at + static_cast<unsigned> (j), vs[j]);
+            next.write (at + static_cast<unsigned> (j), ys[j]);
+        }
+    }
+   #endif
+
+    for (; k < length; ++k)
+    {
+        const auto at = count + static_cast<unsigned> (k);
+        next.write (at, modulatedAllpass (line, at, input[k], sines[k] * depth));
+    }
+}
 } // namespace
 
 void PlateReverb::beginBlock() noexcept
@@ -266,48 +354,38 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     const auto l1 = viewOf (leftDelay1), l2 = viewOf (leftDelay2), r1 = viewOf (rightDelay1), r2 = viewOf (rightDelay2);
     const auto tankDecay = decay, depth = excursion;
 
-    const auto modulatedAllpass = [] (const LineView& line, unsigned at, float x, float modulation) noexcept
+    // Each half's input: the diffused input and the other half's output of the previous sample,
+    // which its second delay still holds (for the first sample, the one kept from the last piece).
+    auto* leftInput = leftInputScratch.data();
+    auto* rightInput = rightInputScratch.data();
+
+    forEachRun (length, std::array<Cursor, 2> { Cursor { l2.data, l2.mask, l2.readIndex (count, l2.length) }, Cursor { r2.data, r2.mask, r2.readIndex (count, r2.length) } },
+                [&] (int first, int run, const std::array<const float*, 2>& previous) noexcept
     {
-        auto d = 0.0f;
+        auto* __restrict xL = leftInput + first;
+        auto* __restrict xR = rightInput + first;
+        const auto* __restrict diffusedRun = diffused + first;
+        const auto* __restrict leftPrevious = previous[0];
+        const auto* __restrict rightPrevious = previous[1];
 
-        if (juce::exactlyEqual (modulation, 0.0f))
+        for (auto i = 0; i < run; ++i)
         {
-            d = line.read (at, line.length);
+            xL[i] = tankDecay * rightPrevious[i] + diffusedRun[i];
+            xR[i] = tankDecay * leftPrevious[i] + diffusedRun[i];
         }
-        else
-        {
-            const auto position = static_cast<float> (line.length) + modulation;
-            const auto whole = static_cast<int> (position);
-            const auto fraction = position - static_cast<float> (whole);
-            const auto first = line.read (at, whole);
-            d = first + (line.read (at, whole + 1) - first) * fraction;
-        }
+    });
 
-        const auto v = x + modulatedAllpassCoefficient * d;
-        line.write (at, v);
-        return d - modulatedAllpassCoefficient * v;
-    };
+    leftInput[0] = tankDecay * rightTankOut + diffused[0];
+    rightInput[0] = tankDecay * leftTankOut + diffused[0];
 
-    // The modulated allpasses, into the first delays. Both halves are fed by the other half's
-    // output of the previous sample, which its second delay already holds.
-    auto leftOut = leftTankOut, rightOut = rightTankOut;
+    // The second delays' last outputs: each writes first, then reads with the index moved on.
+    const auto last = count + static_cast<unsigned> (length - 1);
+    leftTankOut = l2.read (last + 1u, l2.length);
+    rightTankOut = r2.read (last + 1u, r2.length);
 
-    for (size_t k = 0; k < n; ++k)
-    {
-        const auto at = count + static_cast<unsigned> (k);
-        const auto modulationLeft = lfoScratch[k] * depth;
-        const auto modulationRight = lfoScratch[maxPieceLength + k] * depth;
-
-        l1.write (at, modulatedAllpass (leftModulated, at, tankDecay * rightOut + diffused[k], modulationLeft));
-        r1.write (at, modulatedAllpass (rightModulated, at, tankDecay * leftOut + diffused[k], modulationRight));
-
-        // The second delays' outputs: each writes first, then reads with the index moved on.
-        leftOut = l2.read (at + 1u, l2.length);
-        rightOut = r2.read (at + 1u, r2.length);
-    }
-
-    leftTankOut = leftOut;
-    rightTankOut = rightOut;
+    // The modulated allpasses, into the first delays.
+    modulatedAllpassRun (leftModulated, l1, count, leftInput, lfoScratch.data(), depth, length);
+    modulatedAllpassRun (rightModulated, r1, count, rightInput, lfoScratch.data() + maxPieceLength, depth, length);
 
     // The fixed allpasses, into the second delays.
     const auto diffusion2 = decayDiffusion2;

@@ -172,6 +172,9 @@ private:
     // Each half's damped signal, as its fixed allpass's input.
     std::array<float, maxPieceLength> leftScratch {}, rightScratch {};
 
+    // Each half's input: the diffused input and the other half's output fed back.
+    std::array<float, maxPieceLength> leftInputScratch {}, rightInputScratch {};
+
     void beginBlock() noexcept;
     void processPiece (float* outLeft, float* outRight, int length) noexcept;
     void endBlock() noexcept;
