@@ -13,6 +13,7 @@ constexpr double baseRate = 29761.0;
 constexpr float modulatedAllpassCoefficient = 0.7f;
 constexpr float outputLevel = 0.6f;
 constexpr size_t tapsPerSide = 7;
+constexpr float inputCoefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
 
 int scaled (double scale, int baseSamples)
 {
@@ -173,14 +174,14 @@ void forEachRun (int length, Body&& body, Cursors... cursors) noexcept
     }
 }
 
-/** forEachRun for a set of cursors only read from, given to the body as an array. */
+/** forEachRun for a set of cursors given to the body as an array. */
 template <size_t numCursors, typename Body>
 void forEachRun (int length, std::array<Cursor, numCursors> cursors, Body&& body) noexcept
 {
     for (auto first = 0; first < length;)
     {
         auto run = static_cast<unsigned> (length - first);
-        std::array<const float*, numCursors> sources {};
+        std::array<float*, numCursors> sources {};
 
         for (size_t c = 0; c < numCursors; ++c)
         {
@@ -194,19 +195,6 @@ void forEachRun (int length, std::array<Cursor, numCursors> cursors, Body&& body
             cursor.index = (cursor.index + run) & cursor.mask;
 
         first += static_cast<int> (run);
-    }
-}
-
-/** One allpass step over a run: in place on x, reading the line's memory length samples back
-    and writing into it. Within a piece the two never overlap. */
-void allpassRun (float* __restrict x, const float* __restrict delayed, float* __restrict written, int n, float coefficient) noexcept
-{
-    for (auto i = 0; i < n; ++i)
-    {
-        const auto d = delayed[i];
-        const auto v = x[i] - coefficient * d;
-        written[i] = v;
-        x[i] = coefficient * v + d;
     }
 }
 
@@ -246,7 +234,7 @@ void modulatedAllpassRun (const LineView& line, const LineView& next, unsigned c
     const auto lineLength = _mm_set1_ps (static_cast<float> (line.length));
     const auto coefficient = _mm_set1_ps (modulatedAllpassCoefficient);
     const auto mask = _mm_set1_epi32 (static_cast<int> (line.mask));
-    const auto lanes = _mm_setr_epi32 (1, 2, 3, 4);
+    const auto offsets = _mm_setr_epi32 (1, 2, 3, 4);
 
     for (; k + 4 <= length; k += 4)
     {
@@ -257,20 +245,35 @@ void modulatedAllpassRun (const LineView& line, const LineView& next, unsigned c
         const auto fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (whole));
 
         // read (at, whole): the index at + 1 - whole; read (at, whole + 1) is the one before.
-        alignas (16) unsigned firstIndex[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (firstIndex),
-                         _mm_and_si128 (_mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (static_cast<int> (at)), lanes), whole), mask));
+        // The LFO is slow, so the four wholes are nearly always the same: then both reads are
+        // four neighbours each, unless the line wraps among them.
+        const auto indices = _mm_and_si128 (_mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (static_cast<int> (at)), offsets), whole), mask);
+        const auto firstIndex = static_cast<unsigned> (_mm_cvtsi128_si32 (indices));
+        const auto sameWhole = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, 0)))) == 15;
+        __m128 first, second;
 
-        alignas (16) float firstValues[4], secondValues[4];
-
-        for (auto j = 0; j < 4; ++j)
+        if (sameWhole && firstIndex >= 1u && firstIndex + 3u <= line.mask)
         {
-            firstValues[j] = line.data[firstIndex[j]];
-            secondValues[j] = line.data[(firstIndex[j] - 1u) & line.mask];
+            first = _mm_loadu_ps (line.data + firstIndex);
+            second = _mm_loadu_ps (line.data + firstIndex - 1);
+        }
+        else
+        {
+            alignas (16) unsigned index[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), indices);
+            alignas (16) float firstValues[4], secondValues[4];
+
+            for (auto j = 0; j < 4; ++j)
+            {
+                firstValues[j] = line.data[index[j]];
+                secondValues[j] = line.data[(index[j] - 1u) & line.mask];
+            }
+
+            first = _mm_load_ps (firstValues);
+            second = _mm_load_ps (secondValues);
         }
 
-        const auto first = _mm_load_ps (firstValues);
-        const auto interpolated = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (secondValues), first), fraction));
+        const auto interpolated = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), fraction));
 
         // With no modulation the read is at the length itself, which is where first comes from.
         const auto still = _mm_cmpeq_ps (modulation, _mm_setzero_ps());
@@ -279,15 +282,26 @@ void modulatedAllpassRun (const LineView& line, const LineView& next, unsigned c
         const auto v = _mm_add_ps (_mm_loadu_ps (input + k), _mm_mul_ps (coefficient, d));
         const auto y = _mm_sub_ps (d, _mm_mul_ps (coefficient, v));
 
-        alignas (16) float vs[4], ys[4];
-        _mm_store_ps (vs, v);
-        _mm_store_ps (ys, y);
-
-        for (auto j = 0; j < 4; ++j)
+        // The four writes, in one store where the line does not wrap among them.
+        const auto store = [at] (const LineView& target, __m128 values) noexcept
         {
-            line.write (at + static_cast<unsigned> (j), vs[j]);
-            next.write (at + static_cast<unsigned> (j), ys[j]);
-        }
+            const auto index = target.writeIndex (at);
+
+            if (index + 3u <= target.mask)
+            {
+                _mm_storeu_ps (target.data + index, values);
+                return;
+            }
+
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, values);
+
+            for (auto j = 0u; j < 4u; ++j)
+                target.write (at + j, lanes[j]);
+        };
+
+        store (line, v);
+        store (next, y);
     }
    #endif
 
@@ -328,7 +342,6 @@ void PlateReverb::endBlock() noexcept
 // After the input loop, every stage runs over the whole piece in a loop of its own.
 void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noexcept
 {
-    constexpr float inputCoefficients[] = { 0.75f, 0.75f, 0.625f, 0.625f };
     const auto count = sampleCount;
     const auto n = static_cast<size_t> (length);
 
@@ -336,19 +349,55 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     sinebatch::sinInPlace (lfoScratch.data(), length);
     sinebatch::sinInPlace (lfoScratch.data() + maxPieceLength, length);
 
-    // The diffusers, one after another over the piece, in place on the band-limited input.
+    // The four diffusers in one pass over the piece, in place on the band-limited input: each
+    // reads its line length samples back and writes its newest sample.
     auto* diffused = diffusedScratch.data();
+    std::array<Cursor, 8> diffuserCursors {};
 
-    for (auto d = 0; d < 4; ++d)
+    for (size_t d = 0; d < 4; ++d)
     {
         const auto line = viewOf (inputDiffusers[d]);
-        const auto coefficient = inputCoefficients[d];
-
-        forEachRun (length, [diffused, coefficient] (int first, int run, float* delayed, float* written) noexcept
-        {
-            allpassRun (diffused + first, delayed, written, run, coefficient);
-        }, Cursor { line.data, line.mask, line.readIndex (count, line.length) }, Cursor { line.data, line.mask, line.writeIndex (count) });
+        diffuserCursors[d] = { line.data, line.mask, line.readIndex (count, line.length) };
+        diffuserCursors[4 + d] = { line.data, line.mask, line.writeIndex (count) };
     }
+
+    forEachRun (length, diffuserCursors, [diffused] (int first, int run, const std::array<float*, 8>& at) noexcept
+    {
+        auto i = 0;
+
+       #if SELVANE_DOUBLE_BATCH_SSE2
+        for (; i + 4 <= run; i += 4)
+        {
+            auto x = _mm_loadu_ps (diffused + first + i);
+
+            for (size_t d = 0; d < 4; ++d)
+            {
+                const auto coefficient = _mm_set1_ps (inputCoefficients[d]);
+                const auto delayed = _mm_loadu_ps (at[d] + i);
+                const auto v = _mm_sub_ps (x, _mm_mul_ps (coefficient, delayed));
+                _mm_storeu_ps (at[4 + d] + i, v);
+                x = _mm_add_ps (_mm_mul_ps (coefficient, v), delayed);
+            }
+
+            _mm_storeu_ps (diffused + first + i, x);
+        }
+       #endif
+
+        for (; i < run; ++i)
+        {
+            auto x = diffused[first + i];
+
+            for (size_t d = 0; d < 4; ++d)
+            {
+                const auto delayed = at[d][i];
+                const auto v = x - inputCoefficients[d] * delayed;
+                at[4 + d][i] = v;
+                x = inputCoefficients[d] * v + delayed;
+            }
+
+            diffused[first + i] = x;
+        }
+    });
 
     const auto leftModulated = viewOf (leftModulatedAllpass), rightModulated = viewOf (rightModulatedAllpass);
     const auto l1 = viewOf (leftDelay1), l2 = viewOf (leftDelay2), r1 = viewOf (rightDelay1), r2 = viewOf (rightDelay2);
@@ -360,7 +409,7 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     auto* rightInput = rightInputScratch.data();
 
     forEachRun (length, std::array<Cursor, 2> { Cursor { l2.data, l2.mask, l2.readIndex (count, l2.length) }, Cursor { r2.data, r2.mask, r2.readIndex (count, r2.length) } },
-                [&] (int first, int run, const std::array<const float*, 2>& previous) noexcept
+                [&] (int first, int run, const std::array<float*, 2>& previous) noexcept
     {
         auto* __restrict xL = leftInput + first;
         auto* __restrict xR = rightInput + first;
@@ -442,7 +491,7 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
             signs[tapsPerSide + t] = static_cast<float> (rightTaps[t].sign);
         }
 
-        forEachRun (length, cursors, [&] (int first, int run, const std::array<const float*, 2 * tapsPerSide>& sources) noexcept
+        forEachRun (length, cursors, [&] (int first, int run, const std::array<float*, 2 * tapsPerSide>& sources) noexcept
         {
             auto i = 0;
 
