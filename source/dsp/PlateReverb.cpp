@@ -478,7 +478,12 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
             *right = mid - side;
     };
 
-    if (leftTaps.size() == tapsPerSide && rightTaps.size() == tapsPerSide)
+    const auto unitSigns = [] (const std::vector<ReverbTap>& taps) noexcept
+    {
+        return std::all_of (taps.begin(), taps.end(), [] (const ReverbTap& tap) { return tap.sign == 1 || tap.sign == -1; });
+    };
+
+    if (leftTaps.size() == tapsPerSide && rightTaps.size() == tapsPerSide && unitSigns (leftTaps) && unitSigns (rightTaps))
     {
         std::array<Cursor, 2 * tapsPerSide> cursors {};
         std::array<float, 2 * tapsPerSide> signs {};
@@ -498,15 +503,21 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
            #if SELVANE_DOUBLE_BATCH_SSE2
             const auto level = _mm_set1_ps (outputLevel), half = _mm_set1_ps (0.5f), spread = _mm_set1_ps (stereoWidth);
 
+            // A sign of -1 times a sample is that sample with its sign bit flipped.
+            __m128 flips[2 * tapsPerSide];
+
+            for (size_t t = 0; t < 2 * tapsPerSide; ++t)
+                flips[t] = _mm_set1_ps (signs[t] < 0.0f ? -0.0f : 0.0f);
+
             for (; i + 4 <= run; i += 4)
             {
                 auto yL = _mm_setzero_ps(), yR = _mm_setzero_ps();
 
                 for (size_t t = 0; t < tapsPerSide; ++t)
-                    yL = _mm_add_ps (yL, _mm_mul_ps (_mm_set1_ps (signs[t]), _mm_loadu_ps (sources[t] + i)));
+                    yL = _mm_add_ps (yL, _mm_xor_ps (flips[t], _mm_loadu_ps (sources[t] + i)));
 
                 for (size_t t = tapsPerSide; t < 2 * tapsPerSide; ++t)
-                    yR = _mm_add_ps (yR, _mm_mul_ps (_mm_set1_ps (signs[t]), _mm_loadu_ps (sources[t] + i)));
+                    yR = _mm_add_ps (yR, _mm_xor_ps (flips[t], _mm_loadu_ps (sources[t] + i)));
 
                 const auto mid = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (yR, level), _mm_mul_ps (yL, level)), half);
                 const auto side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (yL, level), _mm_mul_ps (yR, level)), half), spread);
