@@ -345,9 +345,11 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     const auto count = sampleCount;
     const auto n = static_cast<size_t> (length);
 
-    // The LFO's sines for the piece's phases, all at once.
+    // Without SSE2 the input loop leaves the LFO's phases, and their sines are taken here at once.
+   #if ! SELVANE_DOUBLE_BATCH_SSE2
     sinebatch::sinInPlace (lfoScratch.data(), length);
     sinebatch::sinInPlace (lfoScratch.data() + maxPieceLength, length);
+   #endif
 
     // The four diffusers in one pass over the piece, in place on the band-limited input: each
     // reads its line length samples back and writes its newest sample.

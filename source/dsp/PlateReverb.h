@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "SineBatch.h"
+
 /** A circular delay memory whose size is a power of two, so every index is a bitwise and. */
 struct ReverbDelayLine
 {
@@ -81,8 +83,9 @@ public:
             const auto length = std::min (pieceLength, numSamples - start);
             const auto count = sampleCount;
 
-            // The damping reads the first delays' outputs, which the piece's own writes never reach.
-            for (auto k = 0; k < length; ++k)
+            // One sample of the input, the LFO phase and the damping (which reads the first
+            // delays' outputs, never reached by the piece's own writes); gives the phase.
+            const auto step = [&] (int k) noexcept
             {
                 const auto i = static_cast<size_t> (k);
                 const auto at = count + static_cast<unsigned> (k);
@@ -94,14 +97,43 @@ public:
                 if (phase > lfoPeriod)
                     phase -= lfoPeriod;
 
-                lfoScratch[i] = phase;
-                lfoScratch[maxPieceLength + i] = phase + lfoQuarterTurn;
-
                 leftDamp = (leftFirst.at (at) - leftDamp) * feed + leftDamp;
                 rightDamp = (rightFirst.at (at) - rightDamp) * feed + rightDamp;
                 leftScratch[i] = leftDamp * tankDecay;
                 rightScratch[i] = rightDamp * tankDecay;
+                return phase;
+            };
+
+            auto k = 0;
+
+           #if SELVANE_DOUBLE_BATCH_SSE2
+            // Two samples at a time, with the sines of their LFO phases taken as pairs: that work
+            // has the time the input's recursion leaves free.
+            for (; k + 2 <= length; k += 2)
+            {
+                const auto first = step (k);
+                const auto second = step (k + 1);
+                const auto left = _mm_cvtpd_ps (sinebatch::detail::sinTwo (_mm_setr_pd (first, second)));
+                const auto right = _mm_cvtpd_ps (sinebatch::detail::sinTwo (_mm_setr_pd (first + lfoQuarterTurn, second + lfoQuarterTurn)));
+                _mm_storel_pi (reinterpret_cast<__m64*> (lfoScratch.data() + k), left);
+                _mm_storel_pi (reinterpret_cast<__m64*> (lfoScratch.data() + maxPieceLength + k), right);
             }
+
+            if (k < length)
+            {
+                const auto last = step (k);
+                lfoScratch[static_cast<size_t> (k)] = static_cast<float> (sinebatch::detail::sinOne (last));
+                lfoScratch[static_cast<size_t> (maxPieceLength + k)] = static_cast<float> (sinebatch::detail::sinOne (last + lfoQuarterTurn));
+            }
+           #else
+            // The phases; their sines are taken at once for the piece.
+            for (; k < length; ++k)
+            {
+                const auto current = step (k);
+                lfoScratch[static_cast<size_t> (k)] = current;
+                lfoScratch[static_cast<size_t> (maxPieceLength + k)] = current + lfoQuarterTurn;
+            }
+           #endif
 
             processPiece (outLeft + start, outRight != nullptr ? outRight + start : nullptr, length);
         }
