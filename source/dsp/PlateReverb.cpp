@@ -124,7 +124,6 @@ void PlateReverb::setParameters (float size, float dampingAmount, float stereoWi
     decayDiffusion2 = juce::jlimit (0.25f, 0.5f, decay + 0.15f);
 }
 
-
 namespace
 {
 /** A line as a piece's loops see it: its memory and mask. Every line is written exactly once

@@ -145,10 +145,6 @@ public:
         endBlock();
     }
 
-    /** The most samples one piece of a block takes at the prepared rate (at least 1): no stage
-        of a piece reads anything another stage writes in the same piece. */
-    int getPieceLength() const noexcept { return pieceLength; }
-
     double sampleRate = 44100.0;
     float decayDiffusion2 = 0.5f;
     float decay = 0.5f;
@@ -192,10 +188,13 @@ private:
         return { line.buffer.data(), static_cast<unsigned> (line.mask), 2u - static_cast<unsigned> (line.length) };
     }
 
+    // The most samples a piece of a block takes at the prepared rate (at least 1): no stage of
+    // a piece reads anything another stage writes in the same piece.
     int pieceLength = 1;
     unsigned sampleCount = 0;   // the largest line's write index; every line's is this masked
 
-    // The LFO's two phases for a piece, then their sines: the left half's, then the right half's.
+    // The LFO's two sines for a piece (without SSE2, their phases first): the left half's, then
+    // the right half's.
     std::array<float, 2 * maxPieceLength> lfoScratch {};
 
     // The band-limited input of the piece, diffused in place, for the tank.
