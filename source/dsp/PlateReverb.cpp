@@ -486,63 +486,74 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
 
     if (leftTaps.size() == tapsPerSide && rightTaps.size() == tapsPerSide && unitSigns (leftTaps) && unitSigns (rightTaps))
     {
-        std::array<Cursor, 2 * tapsPerSide> cursors {};
-        std::array<float, 2 * tapsPerSide> signs {};
-
-        for (size_t t = 0; t < tapsPerSide; ++t)
+        // Each side's sum in a pass of its own, into the scratch the allpasses are done with.
+        for (auto [taps, sums] : { std::pair { &leftTaps, leftScratch.data() }, std::pair { &rightTaps, rightScratch.data() } })
         {
-            cursors[t] = tapCursor (leftTaps[t]);
-            cursors[tapsPerSide + t] = tapCursor (rightTaps[t]);
-            signs[t] = static_cast<float> (leftTaps[t].sign);
-            signs[tapsPerSide + t] = static_cast<float> (rightTaps[t].sign);
+            std::array<Cursor, tapsPerSide> cursors {};
+            std::array<float, tapsPerSide> signs {};
+
+            for (size_t t = 0; t < tapsPerSide; ++t)
+            {
+                cursors[t] = tapCursor ((*taps)[t]);
+                signs[t] = static_cast<float> ((*taps)[t].sign);
+            }
+
+            forEachRun (length, cursors, [sums, &signs] (int first, int run, const std::array<float*, tapsPerSide>& sources) noexcept
+            {
+                auto i = 0;
+
+               #if SELVANE_DOUBLE_BATCH_SSE2
+                // A sign of -1 times a sample is that sample with its sign bit flipped.
+                __m128 flips[tapsPerSide];
+
+                for (size_t t = 0; t < tapsPerSide; ++t)
+                    flips[t] = _mm_set1_ps (signs[t] < 0.0f ? -0.0f : 0.0f);
+
+                for (; i + 4 <= run; i += 4)
+                {
+                    auto y = _mm_setzero_ps();
+
+                    for (size_t t = 0; t < tapsPerSide; ++t)
+                        y = _mm_add_ps (y, _mm_xor_ps (flips[t], _mm_loadu_ps (sources[t] + i)));
+
+                    _mm_storeu_ps (sums + first + i, y);
+                }
+               #endif
+
+                for (; i < run; ++i)
+                {
+                    auto y = 0.0f;
+
+                    for (size_t t = 0; t < tapsPerSide; ++t)
+                        y += signs[t] * sources[t][i];
+
+                    sums[first + i] = y;
+                }
+            });
         }
 
-        forEachRun (length, cursors, [&] (int first, int run, const std::array<float*, 2 * tapsPerSide>& sources) noexcept
+        auto k = 0;
+
+       #if SELVANE_DOUBLE_BATCH_SSE2
+        const auto level = _mm_set1_ps (outputLevel), half = _mm_set1_ps (0.5f), spread = _mm_set1_ps (stereoWidth);
+
+        for (; k + 4 <= length; k += 4)
         {
-            auto i = 0;
+            const auto yL = _mm_loadu_ps (leftScratch.data() + k), yR = _mm_loadu_ps (rightScratch.data() + k);
+            const auto mid = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (yR, level), _mm_mul_ps (yL, level)), half);
+            const auto side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (yL, level), _mm_mul_ps (yR, level)), half), spread);
+            _mm_storeu_ps (outLeft + k, _mm_add_ps (side, mid));
 
-           #if SELVANE_DOUBLE_BATCH_SSE2
-            const auto level = _mm_set1_ps (outputLevel), half = _mm_set1_ps (0.5f), spread = _mm_set1_ps (stereoWidth);
+            if (outRight != nullptr)
+                _mm_storeu_ps (outRight + k, _mm_sub_ps (mid, side));
+        }
+       #endif
 
-            // A sign of -1 times a sample is that sample with its sign bit flipped.
-            __m128 flips[2 * tapsPerSide];
-
-            for (size_t t = 0; t < 2 * tapsPerSide; ++t)
-                flips[t] = _mm_set1_ps (signs[t] < 0.0f ? -0.0f : 0.0f);
-
-            for (; i + 4 <= run; i += 4)
-            {
-                auto yL = _mm_setzero_ps(), yR = _mm_setzero_ps();
-
-                for (size_t t = 0; t < tapsPerSide; ++t)
-                    yL = _mm_add_ps (yL, _mm_xor_ps (flips[t], _mm_loadu_ps (sources[t] + i)));
-
-                for (size_t t = tapsPerSide; t < 2 * tapsPerSide; ++t)
-                    yR = _mm_add_ps (yR, _mm_xor_ps (flips[t], _mm_loadu_ps (sources[t] + i)));
-
-                const auto mid = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (yR, level), _mm_mul_ps (yL, level)), half);
-                const auto side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (yL, level), _mm_mul_ps (yR, level)), half), spread);
-                _mm_storeu_ps (outLeft + first + i, _mm_add_ps (side, mid));
-
-                if (outRight != nullptr)
-                    _mm_storeu_ps (outRight + first + i, _mm_sub_ps (mid, side));
-            }
-           #endif
-
-            for (; i < run; ++i)
-            {
-                auto yL = 0.0f, yR = 0.0f;
-
-                for (size_t t = 0; t < tapsPerSide; ++t)
-                    yL += signs[t] * sources[t][i];
-
-                for (size_t t = tapsPerSide; t < 2 * tapsPerSide; ++t)
-                    yR += signs[t] * sources[t][i];
-
-                const auto j = static_cast<size_t> (first + i);
-                mix (yL, yR, outLeft[j], outRight != nullptr ? outRight + j : nullptr);
-            }
-        });
+        for (; k < length; ++k)
+        {
+            const auto j = static_cast<size_t> (k);
+            mix (leftScratch[j], rightScratch[j], outLeft[j], outRight != nullptr ? outRight + j : nullptr);
+        }
     }
     else
     {
