@@ -184,6 +184,35 @@ TEST (PlateReverb, ReverberatesAMonoInputIntoTheLeftOutput)
         ASSERT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << i;
 }
 
+TEST (PlateReverb, ABlockSoundsAsItsSamplesOneByOneAtRatesFromLowToHigh)
+{
+    // A block runs each stage over pieces of it, as long as no stage reads what another writes
+    // in the same piece; one sample at a time nothing can overlap. Over a second and a quarter
+    // the tank recirculates many times and the LFO wraps once.
+    for (const auto rate : { 8000.0, 44100.0, 192000.0 })
+    {
+        const auto numSamples = (int) (rate * 1.25);
+        const auto input = makeNoise (2, numSamples, 3);
+        juce::AudioBuffer<float> whole (2, numSamples), oneByOne (2, numSamples);
+        PlateReverb blockPlate, samplePlate;
+
+        for (auto* plate : { &blockPlate, &samplePlate })
+        {
+            plate->prepare (rate);
+            plate->setParameters (0.9f, 0.3f, 0.8f);
+        }
+
+        blockPlate.process (input.getReadPointer (0), input.getReadPointer (1), whole.getWritePointer (0), whole.getWritePointer (1), numSamples);
+
+        for (auto i = 0; i < numSamples; ++i)
+            samplePlate.process (input.getReadPointer (0, i), input.getReadPointer (1, i), oneByOne.getWritePointer (0, i), oneByOne.getWritePointer (1, i), 1);
+
+        SCOPED_TRACE (rate);
+        ASSERT_GT (whole.getRMSLevel (0, numSamples / 2, numSamples / 2), 0.01f);
+        expectIdentical (whole, oneByOne);
+    }
+}
+
 namespace
 {
 /** The reverb send alone at 48 kHz: wet only, full width, the low cut at its lowest. */

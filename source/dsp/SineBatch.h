@@ -33,20 +33,28 @@ inline double sinOne (double x) noexcept
     const auto r = (x - k * halfPiHigh) - k * halfPiLow;
     const auto r2 = r * r;
 
-    auto s = sinTerms[0];
-
-    for (size_t i = 1; i < std::size (sinTerms); ++i)
-        s = s * r2 + sinTerms[i];
-
-    auto c = cosTerms[0];
-
-    for (size_t i = 1; i < std::size (cosTerms); ++i)
-        c = c * r2 + cosTerms[i];
-
-    const auto sine = r + r * r2 * s;
-    const auto cosine = 1.0 - r2 * c;
     const auto quadrant = static_cast<long long> (k) & 3;
-    const auto value = (quadrant & 1) != 0 ? cosine : sine;
+    auto value = 0.0;
+
+    if ((quadrant & 1) != 0)
+    {
+        auto c = cosTerms[0];
+
+        for (size_t i = 1; i < std::size (cosTerms); ++i)
+            c = c * r2 + cosTerms[i];
+
+        value = 1.0 - r2 * c;
+    }
+    else
+    {
+        auto s = sinTerms[0];
+
+        for (size_t i = 1; i < std::size (sinTerms); ++i)
+            s = s * r2 + sinTerms[i];
+
+        value = r + r * r2 * s;
+    }
+
     return (quadrant & 2) != 0 ? -value : value;
 }
 
@@ -59,23 +67,41 @@ inline __m128d sinTwo (__m128d x) noexcept
     const auto r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, _mm_set1_pd (halfPiHigh))), _mm_mul_pd (k, _mm_set1_pd (halfPiLow)));
     const auto r2 = _mm_mul_pd (r, r);
 
-    auto s = _mm_set1_pd (sinTerms[0]);
-
-    for (size_t i = 1; i < std::size (sinTerms); ++i)
-        s = _mm_add_pd (_mm_mul_pd (s, r2), _mm_set1_pd (sinTerms[i]));
-
-    auto c = _mm_set1_pd (cosTerms[0]);
-
-    for (size_t i = 1; i < std::size (cosTerms); ++i)
-        c = _mm_add_pd (_mm_mul_pd (c, r2), _mm_set1_pd (cosTerms[i]));
-
-    const auto sine = _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r2), s));
-    const auto cosine = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, c));
-
     // The quadrant k & 3 sits in the low bits of the shifted value.
     const auto quadrant = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
     const auto odd = _mm_castsi128_pd (_mm_sub_epi64 (_mm_setzero_si128(), _mm_and_si128 (quadrant, _mm_set1_epi64x (1))));
-    const auto value = _mm_or_pd (_mm_and_pd (odd, cosine), _mm_andnot_pd (odd, sine));
+
+    const auto sine = [r, r2]
+    {
+        auto s = _mm_set1_pd (sinTerms[0]);
+
+        for (size_t i = 1; i < std::size (sinTerms); ++i)
+            s = _mm_add_pd (_mm_mul_pd (s, r2), _mm_set1_pd (sinTerms[i]));
+
+        return _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, r2), s));
+    };
+
+    const auto cosine = [r2]
+    {
+        auto c = _mm_set1_pd (cosTerms[0]);
+
+        for (size_t i = 1; i < std::size (cosTerms); ++i)
+            c = _mm_add_pd (_mm_mul_pd (c, r2), _mm_set1_pd (cosTerms[i]));
+
+        return _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, c));
+    };
+
+    // A slowly moving phase keeps both values in one quadrant's parity nearly always: then only
+    // the series that is used is worked out.
+    __m128d value;
+
+    switch (_mm_movemask_pd (odd))
+    {
+        case 0:  value = sine(); break;
+        case 3:  value = cosine(); break;
+        default: value = _mm_or_pd (_mm_and_pd (odd, cosine()), _mm_andnot_pd (odd, sine())); break;
+    }
+
     const auto negative = _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (quadrant, _mm_set1_epi64x (2)), 62));
     return _mm_xor_pd (value, negative);
 }

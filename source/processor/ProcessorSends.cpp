@@ -211,39 +211,93 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     if (channels < 1)
         return;
 
-    // Pre-delay (a whole number of samples: write, then read back) and low cut, both channels
-    // in one pass.
-    auto lowCut = lowCutFilter;
-    auto positions = preDelayLine.positions;
+    // Pre-delay (a whole number of samples: write, then read back) of each channel into the
+    // scratch. The line takes the block in stretches of at most its size less the delay, so no
+    // write reaches a slot that is still to be read; each stretch is written, then read back.
+    float* sends[2] = { reverbScratch.getWritePointer (0), channels == 2 ? reverbScratch.getWritePointer (1) : nullptr };
+    const auto totalSize = preDelayLine.totalSize;
+    const auto stretch = totalSize - preDelayWhole;
 
-    for (auto i = 0; i < numSamples; ++i)
+    for (auto c = 0; c < channels; ++c)
     {
-        for (auto c = 0; c < channels; ++c)
+        auto* memory = preDelayLine.buffers[(size_t) c].data();
+        const auto* input = buffer.getReadPointer (c);
+        auto* delayed = sends[c];
+        auto& position = preDelayLine.positions[(size_t) c];
+
+        for (auto start = 0; start < numSamples; start += stretch)
         {
-            auto* memory = preDelayLine.buffers[(size_t) c].data();
-            auto& position = positions[(size_t) c];
-            memory[position] = buffer.getReadPointer (c)[i];
-            const auto delayed = memory[preDelayLine.wrap (position + preDelayWhole)];
-            position = preDelayLine.previous (position);
-            reverbScratch.getWritePointer (c)[i] = lowCut.processSample (c, delayed);
+            const auto length = juce::jmin (stretch, numSamples - start);
+
+            // The positions run backwards, wrapping from 0 to the top.
+            const auto backwards = [totalSize, length] (int from, auto&& step)
+            {
+                for (auto done = 0; done < length;)
+                {
+                    const auto run = juce::jmin (length - done, from + 1);
+                    step (from, done, run);
+                    done += run;
+                    from = from - run < 0 ? from - run + totalSize : from - run;
+                }
+            };
+
+            backwards (position, [memory, input, start] (int from, int done, int run)
+            {
+                for (auto i = 0; i < run; ++i)
+                    memory[from - i] = input[start + done + i];
+            });
+
+            backwards (preDelayLine.wrap (position + preDelayWhole), [memory, delayed, start] (int from, int done, int run)
+            {
+                for (auto i = 0; i < run; ++i)
+                    delayed[start + done + i] = memory[from - i];
+            });
+
+            position = (position - length) % totalSize;
+            position = position < 0 ? position + totalSize : position;
         }
     }
 
-    lowCutFilter = lowCut;
-    preDelayLine.positions = positions;
-
-    float* sends[2] = { reverbScratch.getWritePointer (0), channels == 2 ? reverbScratch.getWritePointer (1) : nullptr };
-    plateReverb.process (sends[0], sends[1], sends[0], sends[1], numSamples);
-
-    float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-    const auto wetRamps = reverbWetSmoother.isSmoothing();
-    const auto steadyGains = mixGains (reverbWetSmoother.getTargetValue());
-
-    for (auto i = 0; i < numSamples; ++i)
+    // The low cut of each channel, summed to mono in the plate's input loop, so the low cut's
+    // recursion and the plate's short ones run side by side. The plate's output goes to the
+    // scratch, over the send it has read.
+    if (channels == 2)
     {
-        const auto gains = wetRamps ? mixGains (reverbWetSmoother.getNextValue()) : steadyGains;
+        LowCutPair lowCut (lowCutFilter);
+        plateReverb.processFrom ([&lowCut, sends] (int i) noexcept { return lowCut.averagedStep (sends[0][i], sends[1][i]); }, sends[0], sends[1], numSamples);
+        lowCut.store (lowCutFilter);
+    }
+    else
+    {
+        auto lowCut = lowCutFilter;
+        plateReverb.processFrom ([&lowCut, sends] (int i) noexcept { return lowCut.processSample (0, sends[0][i]); }, sends[0], nullptr, numSamples);
+        lowCutFilter = lowCut;
+    }
+
+    // The wet/dry mix; while the wet amount holds still, a plain loop per channel.
+    float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
+
+    if (reverbWetSmoother.isSmoothing())
+    {
+        for (auto i = 0; i < numSamples; ++i)
+        {
+            const auto gains = mixGains (reverbWetSmoother.getNextValue());
+
+            for (auto c = 0; c < channels; ++c)
+                samples[c][i] = gains.wet * sends[c][i] + gains.dry * samples[c][i];
+        }
+    }
+    else
+    {
+        const auto gains = mixGains (reverbWetSmoother.getTargetValue());
 
         for (auto c = 0; c < channels; ++c)
-            samples[c][i] = gains.wet * sends[c][i] + gains.dry * samples[c][i];
+        {
+            auto* __restrict out = samples[c];
+            const auto* __restrict wet = sends[c];
+
+            for (auto i = 0; i < numSamples; ++i)
+                out[i] = gains.wet * wet[i] + gains.dry * out[i];
+        }
     }
 }
