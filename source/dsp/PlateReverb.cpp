@@ -444,7 +444,7 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
     {
         const auto line = viewOf (*allpassLine);
 
-        forEachRun (length, [input, diffusion2] (int first, int run, float* delayed, float* written, float* next) noexcept
+        forEachRun (length, [input = input, diffusion2] (int first, int run, float* delayed, float* written, float* next) noexcept
         {
             auto* __restrict x = input + first;
             const auto* __restrict d = delayed;
@@ -498,7 +498,7 @@ void PlateReverb::processPiece (float* outLeft, float* outRight, int length) noe
                 signs[t] = static_cast<float> ((*taps)[t].sign);
             }
 
-            forEachRun (length, cursors, [sums, &signs] (int first, int run, const std::array<float*, tapsPerSide>& sources) noexcept
+            forEachRun (length, cursors, [sums = sums, &signs] (int first, int run, const std::array<float*, tapsPerSide>& sources) noexcept
             {
                 auto i = 0;
 
