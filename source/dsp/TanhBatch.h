@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "DoubleBatch.h"
+#include "FloatLanes.h"
 
 /** tanh of many floats at once, without a library call: each value is worked out in double
     precision (a relative error near 1e-12) and rounded to float once, so the result is the
@@ -65,7 +66,7 @@ inline double tanhOne (double x) noexcept
 }
 
 #if SELVANE_DOUBLE_BATCH_SSE2
-inline __m128d tanhTwo (__m128d x) noexcept
+SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
 {
     const auto signMask = _mm_set1_pd (-0.0);
     const auto sign = _mm_and_pd (x, signMask);
@@ -114,6 +115,16 @@ inline void tanhInPlace (float* values, int count) noexcept
     doublebatch::applyInPlace (values, count, detail::tanhTwo, detail::tanhOne);
    #else
     doublebatch::applyInPlace (values, count, nullptr, detail::tanhOne);
+   #endif
+}
+/** tanh of lanes 0 and 1, the same values as tanhInPlace gives; lanes 2 and 3 come out 0. */
+SELVANE_FORCE_INLINE FloatLanes tanhLowPair (FloatLanes x) noexcept
+{
+   #if SELVANE_DOUBLE_BATCH_SSE2 && SELVANE_FLOAT_LANES_SSE2
+    return { _mm_cvtpd_ps (detail::tanhTwo (_mm_cvtps_pd (x.v))) };
+   #else
+    return FloatLanes::pair (static_cast<float> (detail::tanhOne (static_cast<double> (x.lane<0>()))),
+                             static_cast<float> (detail::tanhOne (static_cast<double> (x.lane<1>()))));
    #endif
 }
 } // namespace tanhbatch
