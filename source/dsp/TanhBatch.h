@@ -74,33 +74,44 @@ SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
     const auto limit = _mm_set1_pd (saturationLimit);
     const auto clamped = _mm_min_pd (magnitude, limit);
 
-    const auto magic = _mm_set1_pd (roundingMagic);
-    const auto y = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), clamped), _mm_set1_pd (log2e));
-    const auto shifted = _mm_add_pd (y, magic);
-    const auto n = _mm_sub_pd (shifted, magic);
-    const auto r = _mm_mul_pd (_mm_sub_pd (y, n), _mm_set1_pd (ln2));
-    auto p = _mm_set1_pd (expTerms[0]);
-
-    for (size_t k = 1; k < std::size (expTerms); ++k)
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (expTerms[k]));
-
-    // 2^n from n, held in the low bits of the shifted value.
-    const auto exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
-    const auto power = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
-    const auto e = _mm_mul_pd (p, power);
-    const auto one = _mm_set1_pd (1.0);
-    const auto large = _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one));
-
-    const auto x2 = _mm_mul_pd (clamped, clamped);
-    auto s = _mm_set1_pd (seriesTerms[0]);
-
-    for (size_t k = 1; k < std::size (seriesTerms); ++k)
-        s = _mm_add_pd (_mm_mul_pd (s, x2), _mm_set1_pd (seriesTerms[k]));
-
-    const auto small = _mm_add_pd (clamped, _mm_mul_pd (_mm_mul_pd (clamped, x2), s));
-
     const auto isSmall = _mm_cmplt_pd (magnitude, _mm_set1_pd (smallLimit));
-    auto result = _mm_or_pd (_mm_and_pd (isSmall, small), _mm_andnot_pd (isSmall, large));
+    const auto smallLanes = _mm_movemask_pd (isSmall);
+    auto result = _mm_setzero_pd();
+
+    // Either form is worked out only where a lane needs it: each lane's result is the same.
+    if (smallLanes != 3)
+    {
+        const auto magic = _mm_set1_pd (roundingMagic);
+        const auto y = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), clamped), _mm_set1_pd (log2e));
+        const auto shifted = _mm_add_pd (y, magic);
+        const auto n = _mm_sub_pd (shifted, magic);
+        const auto r = _mm_mul_pd (_mm_sub_pd (y, n), _mm_set1_pd (ln2));
+        auto p = _mm_set1_pd (expTerms[0]);
+
+        for (size_t k = 1; k < std::size (expTerms); ++k)
+            p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (expTerms[k]));
+
+        // 2^n from n, held in the low bits of the shifted value.
+        const auto exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
+        const auto power = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
+        const auto e = _mm_mul_pd (p, power);
+        const auto one = _mm_set1_pd (1.0);
+        result = _mm_andnot_pd (isSmall, _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one)));
+    }
+
+    if (smallLanes != 0)
+    {
+        const auto x2 = _mm_mul_pd (clamped, clamped);
+        auto s = _mm_set1_pd (seriesTerms[0]);
+
+        for (size_t k = 1; k < std::size (seriesTerms); ++k)
+            s = _mm_add_pd (_mm_mul_pd (s, x2), _mm_set1_pd (seriesTerms[k]));
+
+        const auto small = _mm_add_pd (clamped, _mm_mul_pd (_mm_mul_pd (clamped, x2), s));
+        result = _mm_or_pd (result, _mm_and_pd (isSmall, small));
+    }
+
+    const auto one = _mm_set1_pd (1.0);
     const auto isBelowLimit = _mm_cmplt_pd (magnitude, limit);
     result = _mm_or_pd (_mm_and_pd (isBelowLimit, result), _mm_andnot_pd (isBelowLimit, one));
     return _mm_or_pd (result, sign);
