@@ -78,7 +78,8 @@ SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
     const auto smallLanes = _mm_movemask_pd (isSmall);
     auto result = _mm_setzero_pd();
 
-    // Either form is worked out only where a lane needs it: each lane's result is the same.
+    // The exponential form is worked out only when a lane needs it (the series costs less than
+    // a mispredicted branch): each lane's result is the same.
     if (smallLanes != 3)
     {
         const auto magic = _mm_set1_pd (roundingMagic);
@@ -99,17 +100,14 @@ SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
         result = _mm_andnot_pd (isSmall, _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one)));
     }
 
-    if (smallLanes != 0)
-    {
-        const auto x2 = _mm_mul_pd (clamped, clamped);
-        auto s = _mm_set1_pd (seriesTerms[0]);
+    const auto x2 = _mm_mul_pd (clamped, clamped);
+    auto s = _mm_set1_pd (seriesTerms[0]);
 
-        for (size_t k = 1; k < std::size (seriesTerms); ++k)
-            s = _mm_add_pd (_mm_mul_pd (s, x2), _mm_set1_pd (seriesTerms[k]));
+    for (size_t k = 1; k < std::size (seriesTerms); ++k)
+        s = _mm_add_pd (_mm_mul_pd (s, x2), _mm_set1_pd (seriesTerms[k]));
 
-        const auto small = _mm_add_pd (clamped, _mm_mul_pd (_mm_mul_pd (clamped, x2), s));
-        result = _mm_or_pd (result, _mm_and_pd (isSmall, small));
-    }
+    const auto small = _mm_add_pd (clamped, _mm_mul_pd (_mm_mul_pd (clamped, x2), s));
+    result = _mm_or_pd (result, _mm_and_pd (isSmall, small));
 
     const auto one = _mm_set1_pd (1.0);
     const auto isBelowLimit = _mm_cmplt_pd (magnitude, limit);
