@@ -224,12 +224,13 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
     });
 }
 
-// The three passes, one base-rate sample at a time, so that the loop holds every recursion of
-// the stage (detector, gain, up-sampler, Miller pole, low band, output low-pass, down-sampler, DC
-// blocker) and the core overlaps their latencies. Both channels ride in lanes 0 and 1 of
-// FloatLanes with each channel's arithmetic unchanged; with one channel lane 1 is computed and
-// dropped. The state lives in locals for the loop: as members, every write to the audio would
-// force it back to memory.
+// The three passes, each a step per base-rate sample, software-pipelined over pieces (see the
+// loop at the end), so that one loop holds every recursion of the stage (detector, gain,
+// up-sampler, Miller pole, low band, output low-pass, down-sampler, DC blocker) and the core
+// overlaps their latencies. Both channels ride in lanes 0 and 1 of FloatLanes with each
+// channel's arithmetic unchanged; with one channel lane 1 is computed and dropped. The state
+// lives in locals for the loop: as members, every write to the audio would force it back to
+// memory.
 //
 // Pass A, side chain and gain: log10 is taken only where it can decide the target, the release
 // coefficient's expf only for an argument other than the last, and the gain's power of ten
