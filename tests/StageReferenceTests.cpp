@@ -228,6 +228,7 @@ TEST (StageReference, CompressorMatchesThePlainArithmetic)
         { "tube change while running", 64, 2, -24.0f, 12.0f, true, false, false },
         { "drive ramp and switching off", 2048, 2, -18.0f, 0.0f, false, true, true },
         { "one channel", 512, 1, -30.0f, 24.0f, true, true, false },
+        { "short blocks with every change", 20, 2, -30.0f, 12.0f, true, true, true },
     };
 
     for (const auto& test : cases)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 
 #include <juce_core/juce_core.h>
+
+#include "FloatLanes.h"
 
 /** One channel of a topology-preserving state-variable filter. */
 struct SvfState
@@ -59,4 +62,76 @@ struct OnePoleState
     }
 
     void reset() noexcept { state = 0.0f; }
+};
+
+/** Two channels' SvfState in lanes 0 and 1 of FloatLanes, stepped with the very same arithmetic;
+    lanes 2 and 3 have zero coefficients. */
+struct SvfLanes
+{
+    FloatLanes g, k, h, s1, s2;
+
+    explicit SvfLanes (const std::array<SvfState, 2>& filters) noexcept
+        : g (FloatLanes::pair (filters[0].g, filters[1].g)),
+          k (FloatLanes::pair (filters[0].k, filters[1].k)),
+          h (FloatLanes::pair (filters[0].h, filters[1].h)),
+          s1 (FloatLanes::pair (filters[0].s1, filters[1].s1)),
+          s2 (FloatLanes::pair (filters[0].s2, filters[1].s2))
+    {
+    }
+
+    /** Hands the states of the first numCh channels back. */
+    void store (std::array<SvfState, 2>& filters, int numCh) const noexcept
+    {
+        const auto first = s1.toArray();
+        const auto second = s2.toArray();
+
+        for (auto c = 0; c < numCh; ++c)
+        {
+            filters[static_cast<size_t> (c)].s1 = first[static_cast<size_t> (c)];
+            filters[static_cast<size_t> (c)].s2 = second[static_cast<size_t> (c)];
+        }
+    }
+
+    struct Outputs
+    {
+        FloatLanes highPass, bandPass, lowPass;
+    };
+
+    Outputs step (FloatLanes x) noexcept
+    {
+        const auto hp = (x - (g + k) * s1 - s2) * h;
+        const auto bp = g * hp + s1;
+        s1 = g * hp + bp;
+        const auto lp = g * bp + s2;
+        s2 = g * bp + lp;
+        return { hp, bp, lp };
+    }
+};
+
+/** Two channels' OnePoleState in lanes 0 and 1, stepped with the very same arithmetic. */
+struct OnePoleLanes
+{
+    FloatLanes coeff, state;
+
+    explicit OnePoleLanes (const std::array<OnePoleState, 2>& filters) noexcept
+        : coeff (FloatLanes::pair (filters[0].coeff, filters[1].coeff)),
+          state (FloatLanes::pair (filters[0].state, filters[1].state))
+    {
+    }
+
+    void store (std::array<OnePoleState, 2>& filters, int numCh) const noexcept
+    {
+        const auto states = state.toArray();
+
+        for (auto c = 0; c < numCh; ++c)
+            filters[static_cast<size_t> (c)].state = states[static_cast<size_t> (c)];
+    }
+
+    FloatLanes step (FloatLanes x) noexcept
+    {
+        const auto v = (x - state) * coeff;
+        const auto y = v + state;
+        state = y + v;
+        return y;
+    }
 };

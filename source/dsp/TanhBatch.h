@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "DoubleBatch.h"
+#include "FloatLanes.h"
 
 /** tanh of many floats at once, without a library call: each value is worked out in double
     precision (a relative error near 1e-12) and rounded to float once, so the result is the
@@ -65,7 +66,7 @@ inline double tanhOne (double x) noexcept
 }
 
 #if SELVANE_DOUBLE_BATCH_SSE2
-inline __m128d tanhTwo (__m128d x) noexcept
+SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
 {
     const auto signMask = _mm_set1_pd (-0.0);
     const auto sign = _mm_and_pd (x, signMask);
@@ -73,22 +74,31 @@ inline __m128d tanhTwo (__m128d x) noexcept
     const auto limit = _mm_set1_pd (saturationLimit);
     const auto clamped = _mm_min_pd (magnitude, limit);
 
-    const auto magic = _mm_set1_pd (roundingMagic);
-    const auto y = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), clamped), _mm_set1_pd (log2e));
-    const auto shifted = _mm_add_pd (y, magic);
-    const auto n = _mm_sub_pd (shifted, magic);
-    const auto r = _mm_mul_pd (_mm_sub_pd (y, n), _mm_set1_pd (ln2));
-    auto p = _mm_set1_pd (expTerms[0]);
+    const auto isSmall = _mm_cmplt_pd (magnitude, _mm_set1_pd (smallLimit));
+    const auto smallLanes = _mm_movemask_pd (isSmall);
+    auto result = _mm_setzero_pd();
 
-    for (size_t k = 1; k < std::size (expTerms); ++k)
-        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (expTerms[k]));
+    // The exponential form is worked out only when a lane needs it (the series costs less than
+    // a mispredicted branch): each lane's result is the same.
+    if (smallLanes != 3)
+    {
+        const auto magic = _mm_set1_pd (roundingMagic);
+        const auto y = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), clamped), _mm_set1_pd (log2e));
+        const auto shifted = _mm_add_pd (y, magic);
+        const auto n = _mm_sub_pd (shifted, magic);
+        const auto r = _mm_mul_pd (_mm_sub_pd (y, n), _mm_set1_pd (ln2));
+        auto p = _mm_set1_pd (expTerms[0]);
 
-    // 2^n from n, held in the low bits of the shifted value.
-    const auto exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
-    const auto power = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
-    const auto e = _mm_mul_pd (p, power);
-    const auto one = _mm_set1_pd (1.0);
-    const auto large = _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one));
+        for (size_t k = 1; k < std::size (expTerms); ++k)
+            p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (expTerms[k]));
+
+        // 2^n from n, held in the low bits of the shifted value.
+        const auto exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (magic));
+        const auto power = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
+        const auto e = _mm_mul_pd (p, power);
+        const auto one = _mm_set1_pd (1.0);
+        result = _mm_andnot_pd (isSmall, _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one)));
+    }
 
     const auto x2 = _mm_mul_pd (clamped, clamped);
     auto s = _mm_set1_pd (seriesTerms[0]);
@@ -97,9 +107,9 @@ inline __m128d tanhTwo (__m128d x) noexcept
         s = _mm_add_pd (_mm_mul_pd (s, x2), _mm_set1_pd (seriesTerms[k]));
 
     const auto small = _mm_add_pd (clamped, _mm_mul_pd (_mm_mul_pd (clamped, x2), s));
+    result = _mm_or_pd (result, _mm_and_pd (isSmall, small));
 
-    const auto isSmall = _mm_cmplt_pd (magnitude, _mm_set1_pd (smallLimit));
-    auto result = _mm_or_pd (_mm_and_pd (isSmall, small), _mm_andnot_pd (isSmall, large));
+    const auto one = _mm_set1_pd (1.0);
     const auto isBelowLimit = _mm_cmplt_pd (magnitude, limit);
     result = _mm_or_pd (_mm_and_pd (isBelowLimit, result), _mm_andnot_pd (isBelowLimit, one));
     return _mm_or_pd (result, sign);
@@ -114,6 +124,16 @@ inline void tanhInPlace (float* values, int count) noexcept
     doublebatch::applyInPlace (values, count, detail::tanhTwo, detail::tanhOne);
    #else
     doublebatch::applyInPlace (values, count, nullptr, detail::tanhOne);
+   #endif
+}
+/** tanh of lanes 0 and 1, the same values as tanhInPlace gives; lanes 2 and 3 come out 0. */
+SELVANE_FORCE_INLINE FloatLanes tanhLowPair (FloatLanes x) noexcept
+{
+   #if SELVANE_DOUBLE_BATCH_SSE2 && SELVANE_FLOAT_LANES_SSE2
+    return { _mm_cvtpd_ps (detail::tanhTwo (_mm_cvtps_pd (x.v))) };
+   #else
+    return FloatLanes::pair (static_cast<float> (detail::tanhOne (static_cast<double> (x.lane<0>()))),
+                             static_cast<float> (detail::tanhOne (static_cast<double> (x.lane<1>()))));
    #endif
 }
 } // namespace tanhbatch

@@ -216,33 +216,33 @@ void TubeCompressor::process (juce::AudioBuffer<float>& buffer, int numChannels)
 template <int numCh>
 void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept
 {
-    const auto onTarget = onSmoother.getTargetValue();
-    std::array<float*, maxChannels> work {};
-
-    for (auto c = 0; c < numCh; ++c)
-        work[static_cast<size_t> (c)] = workBuffer.getWritePointer (c);
-
-    gainPass<numCh> (io, work, numSamples, onTarget);
-
-    // Pass B: the tube stage at twice the rate, the up- and down-sampler stepped in its loops.
     halfBand.withRunner (numCh, [&] (auto runner)
     {
-        tubePass<numCh> (work, numSamples, onTarget, runner);
+        runPasses<numCh> (io, numSamples, runner);
         runner.finishUp();
         runner.finishDown();
     });
-
-    outputPass<numCh> (io, work, numSamples);
 }
 
-// Pass A: side chain, gain computer, gain applied to the working copy. The state lives in locals
-// for the loop: as members, every write to the audio would force it back to memory. log10 is
-// taken only where it can decide the target, the release coefficient's expf only for an
-// argument other than the last, and the gain's power of ten inline.
-template <int numCh>
-void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work,
-                               int numSamples, float onTarget) noexcept
+// The three passes, each a step per base-rate sample, software-pipelined over pieces (see the
+// loop at the end), so that one loop holds every recursion of the stage (detector, gain,
+// up-sampler, Miller pole, low band, output low-pass, down-sampler, DC blocker) and the core
+// overlaps their latencies. Both channels ride in lanes 0 and 1 of FloatLanes with each
+// channel's arithmetic unchanged; with one channel lane 1 is computed and dropped. The state
+// lives in locals for the loop: as members, every write to the audio would force it back to
+// memory.
+//
+// Pass A, side chain and gain: log10 is taken only where it can decide the target, the release
+// coefficient's expf only for an argument other than the last, and the gain's power of ten
+// inline. Pass B at twice the rate, per oversampled sample: Miller pole, tube curve (with the
+// crossfade), low-band saturation, output low-pass. Pass C: DC blocker, makeup, and the mix with
+// the input delayed by the reported latency.
+template <int numCh, typename Oversampler>
+void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int numSamples, Oversampler& oversampling) noexcept
 {
+    const auto onTarget = onSmoother.getTargetValue();
+
+    // Pass A's constants and state.
     const auto fs = static_cast<float> (sampleRate);
     const auto threshold = thresholdDb;
     const auto compressionRatio = ratio;
@@ -254,22 +254,71 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
     // computer's target is 0 whatever log10 returns: 0.01 dB is far wider than its rounding.
     const auto belowKneePeak = static_cast<float> (std::pow (10.0, (static_cast<double> (threshold) - 0.5 * kneeWidthDb - 0.01) / 20.0));
 
-    std::array<SvfState, maxChannels> detectors = detectorFilters;
+    SvfLanes detectors (detectorFilters);
     auto gain = gainDb;
     auto memory = releaseMemory;
     auto lowest = blockMinGainDb;
     auto releaseExponent = lastReleaseExponent;
     auto releaseCoefficient = lastReleaseCoefficient;
 
-    for (auto i = 0; i < numSamples; ++i)
+    // Pass B's.
+    const auto scale = currentTable->outputScale;
+    const auto refBias = static_cast<float> (-currentTable->bias);
+    const auto* curve = currentTable->curve.data();
+    const auto* previousCurve = previousTable != nullptr ? previousTable->curve.data() : nullptr;
+
+    OnePoleLanes miller (millerFilters);
+    OnePoleLanes lowBand (lowBandFilters);
+    SvfLanes output (outputFilters);
+    auto fade = crossfade;
+    const auto fadeStep = crossfadeStep;
+    const auto driveRamps = driveSmoother.isSmoothing();
+    const auto steadyDrive = driveSmoother.getTargetValue() * scale;
+
+    // The block's largest |v|: dividing by the bias and weighting by the switch are monotonic,
+    // so doing them once afterwards gives the same maximum as doing them per sample.
+    auto largestDrive = 0.0f;
+
+    // Pass C's.
+    const auto dcLanes = FloatLanes::broadcast (dcCoeff);
+    auto lastInput = FloatLanes::pair (dcLastInput[0], dcLastInput[1]);
+    auto lastOutput = FloatLanes::pair (dcLastOutput[0], dcLastOutput[1]);
+    const auto makeupRamps = makeupSmoother.isSmoothing();
+    const auto onRamps = onSmoother.isSmoothing();
+    const auto steadyMakeup = makeupSmoother.getTargetValue();
+    const auto steadyOn = onSmoother.getTargetValue();
+
+    const auto infinity = FloatLanes::broadcast (std::numeric_limits<float>::infinity());
+    const auto lastPosition = FloatLanes::broadcast (curveLastPosition);
+
+    // Curve point i and i + 1 of each channel's lane.
+    const auto gather = [] (const float* table, const std::array<int, 4>& index, int offset) noexcept SELVANE_INLINE_LAMBDA
     {
+        if constexpr (numCh == 2)
+            return FloatLanes::pair (table[index[0] + offset], table[index[1] + offset]);
+        else
+            return FloatLanes::pair (numCh == 1 ? table[index[0] + offset] : 0.0f, 0.0f);
+    };
+
+    // Pass A for sample k of a piece: side chain, gain, and the gain applied to a working copy.
+    const auto gainStep = [&] (Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto i = start + k;
+        auto input = FloatLanes::zero();
+
+        if constexpr (numCh == 2)
+            input = FloatLanes::pair (io[0][i], io[1][i]);
+        else if constexpr (numCh == 1)
+            input = FloatLanes::pair (io[0][i], 0.0f);
+
+        const auto hp = lanesAbs (detectors.step (input).highPass);
         auto peak = 0.0f;
 
-        for (auto c = 0; c < numCh; ++c)
-        {
-            const auto hp = detectors[static_cast<size_t> (c)].step (io[static_cast<size_t> (c)][i]).highPass;
-            peak = std::max (peak, std::abs (hp));
-        }
+        if constexpr (numCh > 0)
+            peak = std::max (peak, hp.lane<0>());
+
+        if constexpr (numCh > 1)
+            peak = std::max (peak, hp.lane<1>());
 
         auto target = 0.0f;
 
@@ -302,169 +351,170 @@ void TubeCompressor::gainPass (const std::array<float*, maxChannels>& io, const 
         }
 
         gain = (gain - target) * coefficient + target;
-
-        const auto gainFactor = fastexp::pow10 (gain * 0.05f);
-
-        for (auto c = 0; c < numCh; ++c)
-            work[static_cast<size_t> (c)][i] = io[static_cast<size_t> (c)][i] * gainFactor;
-
         lowest = std::min (onTarget * gain, lowest);
+        piece.work[static_cast<size_t> (k)] = input * FloatLanes::broadcast (fastexp::pow10 (gain * 0.05f));
+    };
+
+    // Pass B up to the saturation's input, for oversampled sample j of a piece.
+    const auto tubeFront = [&] (Piece& piece, int j, FloatLanes oversampled) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto d = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
+        const auto fading = previousCurve != nullptr && fade < 1.0f;
+        const auto drive = FloatLanes::broadcast (d);
+
+        const auto v = miller.step (oversampled) * drive;
+        const auto magnitude = lanesAbs (v);
+
+        // The curve looked up as lookUpCurve does; a drive that is not finite gives 0.
+        auto out = FloatLanes::zero();
+
+        if constexpr (numCh > 0)
+        {
+            const auto finite = lanesLess (magnitude, infinity);
+            const auto scaled = (lanesAnd (finite, v) + FloatLanes::broadcast (80.0f)) * FloatLanes::broadcast (8192.0f) / FloatLanes::broadcast (160.0f);
+            const auto pos = lanesMin (lastPosition, lanesMax (FloatLanes::zero(), scaled));
+            std::array<int, 4> index;
+            const auto fraction = pos - pos.truncate (index);
+            const auto c0 = gather (curve, index, 0);
+            out = c0 + fraction * (gather (curve, index, 1) - c0);
+
+            if (fading)
+            {
+                const auto p0 = gather (previousCurve, index, 0);
+                const auto prev = p0 + fraction * (gather (previousCurve, index, 1) - p0);
+                out = prev + (out - prev) * FloatLanes::broadcast (fade);
+            }
+
+            out = lanesAnd (finite, out);
+        }
+
+        // A drive factor of 0 (a drive of -100 dB or less) gives silence, not 0 / 0.
+        const auto y = d > 0.0f ? out / drive : FloatLanes::zero();
+        const auto lf = lowBand.step (y);
+        const auto n = static_cast<size_t> (j);
+        piece.tube[n] = y;
+        piece.lowBand[n] = lf;
+        (FloatLanes::broadcast (lowBandDrive) * lf).template storeLanes<numCh> (piece.saturation.data() + numCh * j);
+
+        if constexpr (numCh > 0)
+            largestDrive = std::max (magnitude.lane<0>(), largestDrive);
+
+        if constexpr (numCh > 1)
+            largestDrive = std::max (magnitude.lane<1>(), largestDrive);
+
+        if (fade < 1.0f)
+            fade = std::min (1.0f, fade + fadeStep);
+    };
+
+    // Pass B for base-rate sample k of a piece: up-sampled into two, each to the saturation.
+    const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        FloatLanes first, second;
+        oversampling.upSample (piece.work[static_cast<size_t> (k)], first, second);
+        tubeFront (piece, 2 * k, first);
+        tubeFront (piece, 2 * k + 1, second);
+    };
+
+    // The low band replaced by its saturated copy, and the output low-pass.
+    const auto tubeBack = [&] (const Piece& piece, int j) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto n = static_cast<size_t> (j);
+        const auto saturated = FloatLanes::template loadLanes<numCh> (piece.saturation.data() + numCh * j);
+        const auto y2 = piece.tube[n] + saturated / FloatLanes::broadcast (lowBandDrive) - piece.lowBand[n];
+        return output.step (y2).lowPass;
+    };
+
+    // The rest of pass B and pass C for base-rate sample k of a piece: down-sampler, DC blocker,
+    // makeup and the mix.
+    const auto backStep = [&] (const Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto even = tubeBack (piece, 2 * k);
+        const auto odd = tubeBack (piece, 2 * k + 1);
+        const FloatLanes tube = oversampling.downSample (even, odd);
+
+        const auto mk = makeupRamps ? makeupSmoother.getNextValue() : steadyMakeup;
+        const auto on = onRamps ? onSmoother.getNextValue() : steadyOn;
+        const FloatLanes blocked = dcLanes * lastOutput + (tube - lastInput);
+        lastInput = tube;
+        lastOutput = blocked;
+        const auto i = start + k;
+
+        if constexpr (numCh > 0)
+        {
+            const auto dry = delayDry (0, io[0][i]);
+            io[0][i] = dry + (blocked.lane<0>() * mk - dry) * on;
+        }
+
+        if constexpr (numCh > 1)
+        {
+            const auto dry = delayDry (1, io[1][i]);
+            io[1][i] = dry + (blocked.lane<1>() * mk - dry) * on;
+        }
+    };
+
+    // Software-pipelined over pieces: step s runs pass A on piece s, the front of pass B on
+    // piece s - 1 and its back and pass C on piece s - 2, in one loop, so that the three
+    // stages' recursions, which do not wait for one another, overlap. The saturation's tanh
+    // runs on the whole front piece at once between them.
+    const auto numPieces = (numSamples + pieceLength - 1) / pieceLength;
+    const auto lengthOf = [&] (int p) noexcept { return p >= 0 && p < numPieces ? std::min (pieceLength, numSamples - p * pieceLength) : 0; };
+
+    for (auto step = 0; step < numPieces + 2; ++step)
+    {
+        auto& gainPiece = pieces[static_cast<size_t> (step & 1)];
+        auto& frontPiece = pieces[static_cast<size_t> ((step + 1) & 1)];
+        const auto& backPiece = pieces[static_cast<size_t> (step & 1)];
+        const auto gainStart = step * pieceLength;
+        const auto backStart = (step - 2) * pieceLength;
+        const auto gainLength = lengthOf (step);
+        const auto frontLength = lengthOf (step - 1);
+        const auto backLength = lengthOf (step - 2);
+        auto k = 0;
+
+        if (gainLength > 0 && frontLength > 0 && backLength > 0)
+        {
+            for (const auto common = std::min ({ gainLength, frontLength, backLength }); k < common; ++k)
+            {
+                gainStep (gainPiece, gainStart, k);
+                frontStep (frontPiece, k);
+                backStep (backPiece, backStart, k);
+            }
+        }
+
+        for (auto g = k; g < gainLength; ++g)
+            gainStep (gainPiece, gainStart, g);
+
+        for (auto f = k; f < frontLength; ++f)
+            frontStep (frontPiece, f);
+
+        for (auto b = k; b < backLength; ++b)
+            backStep (backPiece, backStart, b);
+
+        if (frontLength > 0)
+            tanhbatch::tanhInPlace (frontPiece.saturation.data(), numCh * 2 * frontLength);
     }
 
-    detectorFilters = detectors;
+    detectors.store (detectorFilters, numCh);
     gainDb = gain;
     releaseMemory = memory;
     blockMinGainDb = lowest;
     lastReleaseExponent = releaseExponent;
     lastReleaseCoefficient = releaseCoefficient;
-}
 
-// Pass B at twice the rate, per oversampled sample and channel: Miller pole, tube curve (with
-// the crossfade), low-band saturation, output low-pass. It runs in pieces of at most
-// `tubePieceLength` oversampled samples and three steps: the up-sampler feeding the stage up to
-// the low band, the saturation's tanh for the whole piece at once, then the output low-pass
-// feeding the down-sampler. In each loop the filters' chains overlap.
-template <int numCh, typename Oversampler>
-void TubeCompressor::tubePass (const std::array<float*, maxChannels>& work, int numSamples, float onTarget, Oversampler& oversampling) noexcept
-{
-    const auto scale = currentTable->outputScale;
-    const auto refBias = static_cast<float> (-currentTable->bias);
-    const auto* curve = currentTable->curve.data();
-    const auto* previousCurve = previousTable != nullptr ? previousTable->curve.data() : nullptr;
-
-    std::array<OnePoleState, maxChannels> miller = millerFilters;
-    std::array<OnePoleState, maxChannels> lowBand = lowBandFilters;
-    std::array<SvfState, maxChannels> output = outputFilters;
-    auto fade = crossfade;
-    const auto fadeStep = crossfadeStep;
-    const auto driveRamps = driveSmoother.isSmoothing();
-    const auto steadyDrive = driveSmoother.getTargetValue() * scale;
-
-    // The block's largest |v|: dividing by the bias and weighting by the switch are monotonic,
-    // so doing them once afterwards gives the same maximum as doing them per sample.
-    auto largestDrive = 0.0f;
-
-    const auto numUp = 2 * numSamples;
-
-    for (auto begin = 0; begin < numUp; begin += tubePieceLength)
-    {
-        const auto length = std::min (tubePieceLength, numUp - begin);
-
-        // The grid drive, the curve and the low band of oversampled sample k of the piece.
-        const auto tubeFront = [&] (const std::array<float, 2>& oversampled, int k) noexcept
-        {
-            const auto d = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
-            const auto fading = previousCurve != nullptr && fade < 1.0f;
-
-            for (auto c = 0; c < numCh; ++c)
-            {
-                const auto ch = static_cast<size_t> (c);
-                const auto m = miller[ch].step (oversampled[ch]);
-                const auto v = m * d;
-
-                auto out = lookUpCurve (curve, v);
-
-                if (fading)
-                {
-                    const auto prev = lookUpCurve (previousCurve, v);
-                    out = prev + (out - prev) * fade;
-                }
-
-                // A drive factor of 0 (a drive of -100 dB or less) gives silence, not 0 / 0.
-                const auto y = d > 0.0f ? out / d : 0.0f;
-                const auto lf = lowBand[ch].step (y);
-
-                tubeScratch[ch][static_cast<size_t> (k)] = y;
-                lowBandScratch[ch][static_cast<size_t> (k)] = lf;
-                saturationScratch[static_cast<size_t> (c * length + k)] = lowBandDrive * lf;
-                largestDrive = std::max (std::abs (v), largestDrive);
-            }
-
-            if (fade < 1.0f)
-                fade = std::min (1.0f, fade + fadeStep);
-        };
-
-        // Each working sample up-sampled into two, straight into the tube stage.
-        for (auto k = 0; k + 1 < length; k += 2)
-        {
-            const auto i = (begin + k) / 2;
-            std::array<float, 2> input {}, first {}, second {};
-
-            for (auto c = 0; c < numCh; ++c)
-                input[static_cast<size_t> (c)] = work[static_cast<size_t> (c)][i];
-
-            oversampling.upSample (input, first, second);
-            tubeFront (first, k);
-            tubeFront (second, k + 1);
-        }
-
-        tanhbatch::tanhInPlace (saturationScratch.data(), numCh * length);
-
-        // The low band replaced by its soft-saturated copy, the output low-pass, and every two
-        // oversampled samples one down-sampled one into the working buffer.
-        const auto outputStep = [&] (int k, std::array<float, 2>& out) noexcept
-        {
-            for (auto c = 0; c < numCh; ++c)
-            {
-                const auto ch = static_cast<size_t> (c);
-                const auto lf = lowBandScratch[ch][static_cast<size_t> (k)];
-                const auto y2 = tubeScratch[ch][static_cast<size_t> (k)] + saturationScratch[static_cast<size_t> (c * length + k)] / lowBandDrive - lf;
-                out[ch] = output[ch].step (y2).lowPass;
-            }
-        };
-
-        for (auto k = 0; k + 1 < length; k += 2)
-        {
-            std::array<float, 2> even {}, odd {}, downSampled {};
-            outputStep (k, even);
-            outputStep (k + 1, odd);
-            oversampling.downSample (even, odd, downSampled);
-
-            for (auto c = 0; c < numCh; ++c)
-                work[static_cast<size_t> (c)][(begin + k) / 2] = downSampled[static_cast<size_t> (c)];
-        }
-    }
-
-    millerFilters = miller;
-    lowBandFilters = lowBand;
-    outputFilters = output;
+    miller.store (millerFilters, numCh);
+    lowBand.store (lowBandFilters, numCh);
+    output.store (outputFilters, numCh);
     crossfade = fade;
 
-    if (numUp > 0 && numCh > 0)
+    if (numSamples > 0 && numCh > 0)
         blockMaxTubeLevel = std::max (largestDrive / refBias * onTarget, blockMaxTubeLevel);
-}
 
-// Pass C: DC blocker, makeup, and the mix with the input delayed by the reported latency.
-template <int numCh>
-void TubeCompressor::outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept
-{
-    const auto coeff = dcCoeff;
-    auto lastInput = dcLastInput;
-    auto lastOutput = dcLastOutput;
-    const auto makeupRamps = makeupSmoother.isSmoothing();
-    const auto onRamps = onSmoother.isSmoothing();
-    const auto steadyMakeup = makeupSmoother.getTargetValue();
-    const auto steadyOn = onSmoother.getTargetValue();
+    const auto lastInputs = lastInput.toArray();
+    const auto lastOutputs = lastOutput.toArray();
 
-    for (auto i = 0; i < numSamples; ++i)
+    for (auto c = 0; c < numCh; ++c)
     {
-        const auto mk = makeupRamps ? makeupSmoother.getNextValue() : steadyMakeup;
-        const auto on = onRamps ? onSmoother.getNextValue() : steadyOn;
-
-        for (auto c = 0; c < numCh; ++c)
-        {
-            const auto ch = static_cast<size_t> (c);
-            const auto w = work[ch][i];
-            const auto y = coeff * lastOutput[ch] + (w - lastInput[ch]);
-            lastInput[ch] = w;
-            lastOutput[ch] = y;
-
-            auto& sample = io[ch][i];
-            const auto dry = delayDry (c, sample);
-            sample = dry + (y * mk - dry) * on;
-        }
+        dcLastInput[static_cast<size_t> (c)] = lastInputs[static_cast<size_t> (c)];
+        dcLastOutput[static_cast<size_t> (c)] = lastOutputs[static_cast<size_t> (c)];
     }
-
-    dcLastInput = lastInput;
-    dcLastOutput = lastOutput;
 }

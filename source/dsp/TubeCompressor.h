@@ -93,12 +93,8 @@ private:
 
     template <int numCh>
     void processPiece (const std::array<float*, maxChannels>& io, int numSamples) noexcept;
-    template <int numCh>
-    void gainPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples, float onTarget) noexcept;
     template <int numCh, typename Oversampler>
-    void tubePass (const std::array<float*, maxChannels>& work, int numSamples, float onTarget, Oversampler& oversampling) noexcept;
-    template <int numCh>
-    void outputPass (const std::array<float*, maxChannels>& io, const std::array<float*, maxChannels>& work, int numSamples) noexcept;
+    void runPasses (const std::array<float*, maxChannels>& io, int numSamples, Oversampler& oversampling) noexcept;
 
     float delayDry (int channel, float input) noexcept;
 
@@ -111,12 +107,20 @@ private:
     float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
     float lastReleaseCoefficient = 0.0f;
 
-    // The tube stage's output before the low band is saturated, the low band, and the input of
-    // its saturation, per oversampled sample of a piece (an even number of them).
-    static constexpr int tubePieceLength = 256;
-    std::array<std::array<float, tubePieceLength>, maxChannels> tubeScratch {};
-    std::array<std::array<float, tubePieceLength>, maxChannels> lowBandScratch {};
-    std::array<float, maxChannels * tubePieceLength> saturationScratch {};
+    // What one piece of the block hands from one pass to the next: the working copy (pass A to
+    // B), and per oversampled sample the tube stage's output before the low band is saturated,
+    // the low band, and the saturation's input (numCh values each).
+    static constexpr int pieceLength = 32;
+
+    struct Piece
+    {
+        std::array<FloatLanes, pieceLength> work;
+        std::array<FloatLanes, 2 * pieceLength> tube, lowBand;
+        std::array<float, maxChannels * 2 * pieceLength> saturation;
+    };
+
+    // Two, as pass A and the front of pass B fill one piece's while the back reads the other's.
+    std::array<Piece, 2> pieces {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeCompressor)
 };
