@@ -15,6 +15,10 @@
 #if defined(_MSC_VER) && ! defined(__clang__)
  #define SELVANE_FORCE_INLINE __forceinline
  #define SELVANE_INLINE_LAMBDA [[msvc::forceinline]]
+#elif defined(__clang__)
+ // clang takes no attribute after a lambda's noexcept, and inlines these lambdas anyway.
+ #define SELVANE_FORCE_INLINE inline __attribute__ ((always_inline))
+ #define SELVANE_INLINE_LAMBDA
 #else
  #define SELVANE_FORCE_INLINE inline __attribute__ ((always_inline))
  #define SELVANE_INLINE_LAMBDA __attribute__ ((always_inline))
