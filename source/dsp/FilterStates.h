@@ -7,6 +7,37 @@
 
 #include "FloatLanes.h"
 
+/** The filters' per-sample steps, shared by the one-channel states (float) and the two-channel
+    ones (FloatLanes), so both do the very same arithmetic. */
+namespace filterstep
+{
+template <typename Value>
+struct SvfOutputs
+{
+    Value highPass, bandPass, lowPass;
+};
+
+template <typename Value>
+SELVANE_FORCE_INLINE SvfOutputs<Value> svf (Value x, Value g, Value k, Value h, Value& s1, Value& s2) noexcept
+{
+    const auto hp = (x - (g + k) * s1 - s2) * h;
+    const auto bp = g * hp + s1;
+    s1 = g * hp + bp;
+    const auto lp = g * bp + s2;
+    s2 = g * bp + lp;
+    return { hp, bp, lp };
+}
+
+template <typename Value>
+SELVANE_FORCE_INLINE Value onePole (Value x, Value coeff, Value& state) noexcept
+{
+    const auto v = (x - state) * coeff;
+    const auto y = v + state;
+    state = y + v;
+    return y;
+}
+} // namespace filterstep
+
 /** One channel of a topology-preserving state-variable filter. */
 struct SvfState
 {
@@ -16,10 +47,7 @@ struct SvfState
     float s1 = 0.0f;
     float s2 = 0.0f;
 
-    struct Outputs
-    {
-        float highPass, bandPass, lowPass;
-    };
+    using Outputs = filterstep::SvfOutputs<float>;
 
     /** Sets the cutoff, keeping the damping; the tangent is taken in double precision. */
     void setCutoff (double cutoffHz, double sampleRate) noexcept
@@ -28,15 +56,7 @@ struct SvfState
         h = 1.0f / ((g + k) * g + 1.0f);
     }
 
-    Outputs step (float x) noexcept
-    {
-        const auto hp = (x - (g + k) * s1 - s2) * h;
-        const auto bp = g * hp + s1;
-        s1 = g * hp + bp;
-        const auto lp = g * bp + s2;
-        s2 = g * bp + lp;
-        return { hp, bp, lp };
-    }
+    Outputs step (float x) noexcept { return filterstep::svf (x, g, k, h, s1, s2); }
 
     void reset() noexcept { s1 = s2 = 0.0f; }
 };
@@ -53,13 +73,7 @@ struct OnePoleState
         coeff = static_cast<float> (c / (c + 1.0));
     }
 
-    float step (float x) noexcept
-    {
-        const auto v = (x - state) * coeff;
-        const auto y = v + state;
-        state = y + v;
-        return y;
-    }
+    float step (float x) noexcept { return filterstep::onePole (x, coeff, state); }
 
     void reset() noexcept { state = 0.0f; }
 };
@@ -92,20 +106,7 @@ struct SvfLanes
         }
     }
 
-    struct Outputs
-    {
-        FloatLanes highPass, bandPass, lowPass;
-    };
-
-    Outputs step (FloatLanes x) noexcept
-    {
-        const auto hp = (x - (g + k) * s1 - s2) * h;
-        const auto bp = g * hp + s1;
-        s1 = g * hp + bp;
-        const auto lp = g * bp + s2;
-        s2 = g * bp + lp;
-        return { hp, bp, lp };
-    }
+    filterstep::SvfOutputs<FloatLanes> step (FloatLanes x) noexcept { return filterstep::svf (x, g, k, h, s1, s2); }
 };
 
 /** Two channels' OnePoleState in lanes 0 and 1, stepped with the very same arithmetic. */
@@ -127,11 +128,5 @@ struct OnePoleLanes
             filters[static_cast<size_t> (c)].state = states[static_cast<size_t> (c)];
     }
 
-    FloatLanes step (FloatLanes x) noexcept
-    {
-        const auto v = (x - state) * coeff;
-        const auto y = v + state;
-        state = y + v;
-        return y;
-    }
+    FloatLanes step (FloatLanes x) noexcept { return filterstep::onePole (x, coeff, state); }
 };
