@@ -1,10 +1,13 @@
 #pragma once
 
+// SELVANE_DOUBLE_PAIR (f) names the pair function f where there is SSE2, and nothing elsewhere.
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define SELVANE_DOUBLE_BATCH_SSE2 1
+ #define SELVANE_DOUBLE_PAIR(pairFunction) pairFunction
 #else
  #define SELVANE_DOUBLE_BATCH_SSE2 0
+ #define SELVANE_DOUBLE_PAIR(pairFunction) nullptr
 #endif
 
 /** Applies a function worked out in double precision to floats in place, rounding each result

@@ -93,13 +93,8 @@ inline __m128d exp2Pair (__m128d y) noexcept
 /** 10^x of many floats in place, each the same as `pow10` gives. */
 inline void pow10InPlace (float* values, int count) noexcept
 {
-    doublebatch::applyInPlace (
-        values, count,
-       #if SELVANE_DOUBLE_BATCH_SSE2
-        [] (__m128d x) noexcept { return exp2Pair (_mm_mul_pd (x, _mm_set1_pd (log2Of10))); },
-       #else
-        [] (double x) noexcept { return exp2 (x * log2Of10); },
-       #endif
-        [] (double x) noexcept { return exp2 (x * log2Of10); });
+    doublebatch::applyInPlace (values, count,
+                               SELVANE_DOUBLE_PAIR ([] (__m128d x) noexcept { return exp2Pair (_mm_mul_pd (x, _mm_set1_pd (log2Of10))); }),
+                               [] (double x) noexcept { return exp2 (x * log2Of10); });
 }
 } // namespace fastexp

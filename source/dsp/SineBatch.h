@@ -111,10 +111,6 @@ inline __m128d sinTwo (__m128d x) noexcept
 /** values[i] = sin (values[i]) for i < count. */
 inline void sinInPlace (float* values, int count) noexcept
 {
-   #if SELVANE_DOUBLE_BATCH_SSE2
-    doublebatch::applyInPlace (values, count, detail::sinTwo, detail::sinOne);
-   #else
-    doublebatch::applyInPlace (values, count, nullptr, detail::sinOne);
-   #endif
+    doublebatch::applyInPlace (values, count, SELVANE_DOUBLE_PAIR (detail::sinTwo), detail::sinOne);
 }
 } // namespace sinebatch

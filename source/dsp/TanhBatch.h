@@ -120,11 +120,7 @@ SELVANE_FORCE_INLINE __m128d tanhTwo (__m128d x) noexcept
 /** values[i] = tanh (values[i]) for i < count. */
 inline void tanhInPlace (float* values, int count) noexcept
 {
-   #if SELVANE_DOUBLE_BATCH_SSE2
-    doublebatch::applyInPlace (values, count, detail::tanhTwo, detail::tanhOne);
-   #else
-    doublebatch::applyInPlace (values, count, nullptr, detail::tanhOne);
-   #endif
+    doublebatch::applyInPlace (values, count, SELVANE_DOUBLE_PAIR (detail::tanhTwo), detail::tanhOne);
 }
 /** tanh of lanes 0 and 1, the same values as tanhInPlace gives; lanes 2 and 3 come out 0. */
 SELVANE_FORCE_INLINE FloatLanes tanhLowPair (FloatLanes x) noexcept
