@@ -352,7 +352,8 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
 
         gain = (gain - target) * coefficient + target;
         lowest = std::min (onTarget * gain, lowest);
-        piece.work[static_cast<size_t> (k)] = input * FloatLanes::broadcast (fastexp::pow10 (gain * 0.05f));
+        piece.work[static_cast<size_t> (k)] = input;
+        piece.gainFactors[static_cast<size_t> (k)] = gain * 0.05f;
     };
 
     // Pass B up to the saturation's input, for oversampled sample j of a piece.
@@ -410,7 +411,8 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
     {
         FloatLanes first, second;
-        oversampling.upSample (piece.work[static_cast<size_t> (k)], first, second);
+        const auto n = static_cast<size_t> (k);
+        oversampling.upSample (piece.work[n] * FloatLanes::broadcast (piece.gainFactors[n]), first, second);
         tubeFront (piece, 2 * k, first);
         tubeFront (piece, 2 * k + 1, second);
     };
@@ -483,6 +485,10 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
 
         for (auto g = k; g < gainLength; ++g)
             gainStep (gainPiece, gainStart, g);
+
+        // The gains in dB become factors for the whole piece at once, four at a time.
+        if (gainLength > 0)
+            fastexp::pow10InPlace (gainPiece.gainFactors.data(), gainLength);
 
         for (auto f = k; f < frontLength; ++f)
             frontStep (frontPiece, f);

@@ -107,14 +107,15 @@ private:
     float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
     float lastReleaseCoefficient = 0.0f;
 
-    // What one piece of the block hands from one pass to the next: the working copy (pass A to
-    // B), and per oversampled sample the tube stage's output before the low band is saturated,
+    // What one piece of the block hands from one pass to the next: the input and its gain
+    // factor (pass A to B), and per oversampled sample the tube stage's output before the low band is saturated,
     // the low band, and the saturation's input (numCh values each).
     static constexpr int pieceLength = 32;
 
     struct Piece
     {
         std::array<FloatLanes, pieceLength> work;
+        std::array<float, pieceLength> gainFactors;
         std::array<FloatLanes, 2 * pieceLength> tube, lowBand;
         std::array<float, maxChannels * 2 * pieceLength> saturation;
     };
