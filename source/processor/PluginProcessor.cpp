@@ -11,6 +11,39 @@ constexpr float sanitiseLimit = 1000.0f;
 constexpr int maxProcessedChannels = 2;
 constexpr double rampSeconds = 0.05;
 constexpr double echoDelayRampSeconds = 0.25;
+
+struct ChannelLevels
+{
+    double sumOfSquares = 0.0;
+    float peak = 0.0f;
+};
+
+// Four running sums and peaks, so that the additions do not wait on one another; each square is
+// still a float product added in double.
+ChannelLevels measureLevels (const float* samples, int numSamples) noexcept
+{
+    std::array<double, 4> sums {};
+    std::array<float, 4> peaks {};
+    auto i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const auto x = samples[i + static_cast<int> (lane)];
+            sums[lane] += static_cast<double> (x * x);
+            peaks[lane] = juce::jmax (peaks[lane], std::abs (x));
+        }
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        sums[0] += static_cast<double> (samples[i] * samples[i]);
+        peaks[0] = juce::jmax (peaks[0], std::abs (samples[i]));
+    }
+
+    return { (sums[0] + sums[1]) + (sums[2] + sums[3]), juce::jmax (juce::jmax (peaks[0], peaks[1]), juce::jmax (peaks[2], peaks[3])) };
+}
 } // namespace
 
 MarnelAudioProcessor::MarnelAudioProcessor()
@@ -273,18 +306,9 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     for (auto channel = 0; channel < numChannels; ++channel)
     {
-        const auto* samples = buffer.getReadPointer (channel);
-        auto sumOfSquares = 0.0;
-        auto peak = 0.0f;
-
-        for (auto i = 0; i < numSamples; ++i)
-        {
-            sumOfSquares += static_cast<double> (samples[i] * samples[i]);
-            peak = juce::jmax (peak, std::abs (samples[i]));
-        }
-
-        blockRms = juce::jmax (blockRms, static_cast<float> (std::sqrt (sumOfSquares / numSamples)));
-        blockPeak = juce::jmax (blockPeak, peak);
+        const auto levels = measureLevels (buffer.getReadPointer (channel), numSamples);
+        blockRms = juce::jmax (blockRms, static_cast<float> (std::sqrt (levels.sumOfSquares / numSamples)));
+        blockPeak = juce::jmax (blockPeak, levels.peak);
     }
 
     accumulateMaximum (outputRms, blockRms);
