@@ -265,6 +265,56 @@ TEST (StageReference, CompressorMatchesThePlainArithmetic)
     }
 }
 
+TEST (StageReference, ReleaseSpanHoldsOnlyExponentsThatGiveItsCoefficient)
+{
+    // Exponents across what the release meets: 1 ms at 8 kHz down to 600 ms at 384 kHz, and
+    // beyond on both sides.
+    for (auto exponent = -20.0f; exponent < -1.0e-8f; exponent *= 0.93f)
+    {
+        SCOPED_TRACE (exponent);
+        const auto coefficient = std::exp (exponent);
+        const auto span = TubeCompressor::releaseExponentSpan (coefficient);
+        ASSERT_TRUE (span.high > span.low);
+
+        // Wide enough to be worth keeping: most of the coefficient's rounding interval.
+        const auto below = static_cast<double> (std::nextafter (coefficient, 0.0f));
+        const auto above = static_cast<double> (std::nextafter (coefficient, 1.0f));
+        EXPECT_GT (span.high - span.low, 0.9 * 0.5 * (std::log (above) - std::log (below)));
+
+        // Every float exponent inside gives the coefficient: the outermost ones and a spread
+        // between them (far from 0 the span may hold no float at all).
+        auto first = static_cast<float> (span.low);
+        auto last = static_cast<float> (span.high);
+
+        if (static_cast<double> (first) < span.low)
+            first = std::nextafter (first, 1.0f);
+
+        if (static_cast<double> (last) > span.high)
+            last = std::nextafter (last, -100.0f);
+
+        if (first > last)
+            continue;
+
+        std::vector<float> inside { first, last, std::nextafter (first, 1.0f), std::nextafter (last, -100.0f) };
+
+        for (auto k = 0; k <= 64; ++k)
+            inside.push_back (static_cast<float> (span.low + (span.high - span.low) * k / 64.0));
+
+        for (const auto x : inside)
+            if (span.contains (static_cast<double> (x)))
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (std::exp (x)), std::bit_cast<std::uint32_t> (coefficient)) << x;
+    }
+
+    // Nothing is known for a coefficient that no finite exponent gives.
+    for (const auto coefficient : { 0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        const auto span = TubeCompressor::releaseExponentSpan (coefficient);
+
+        for (const auto x : { -1.0, 0.0, std::log (0.5) })
+            EXPECT_FALSE (span.contains (x)) << coefficient;
+    }
+}
+
 TEST (StageReference, BatchTanhIsTheCorrectlyRoundedTanhButForRareTies)
 {
     // A sweep over every magnitude the saturation meets and beyond, both signs, with a count

@@ -165,6 +165,24 @@ float TubeCompressor::computeGainTarget (float levelDb, float threshold, float c
     return slope * over;
 }
 
+TubeCompressor::ReleaseSpan TubeCompressor::releaseExponentSpan (float coefficient) noexcept
+{
+    if (! (std::isfinite (coefficient) && coefficient >= std::numeric_limits<float>::min()))
+        return {};
+
+    // Exp is increasing, so the span runs from the log of the lower rounding boundary (the
+    // midpoint to the float below, moved in by a 64th of that gap) to the log of the upper one.
+    // Doubles hold these points exactly and log's own error is far below the margin. The margin
+    // is kept small because the exponent creeps: each time it crosses a margin, expf is called
+    // every sample.
+    const auto c = static_cast<double> (coefficient);
+    const auto below = static_cast<double> (std::nextafter (coefficient, 0.0f));
+    const auto above = static_cast<double> (std::nextafter (coefficient, std::numeric_limits<float>::infinity()));
+    const auto lowest = c - 0.484375 * (c - below);
+    const auto highest = c + 0.484375 * (above - c);
+    return { std::log (lowest), std::log (highest) };
+}
+
 float TubeCompressor::lookUp (const TubeTable& table, float gridDrive) noexcept
 {
     return lookUpCurve (table.curve.data(), gridDrive);
@@ -258,7 +276,7 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     auto gain = gainDb;
     auto memory = releaseMemory;
     auto lowest = blockMinGainDb;
-    auto releaseExponent = lastReleaseExponent;
+    auto span = releaseSpan;
     auto releaseCoefficient = lastReleaseCoefficient;
 
     // Pass B's.
@@ -341,10 +359,13 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         {
             const auto exponent = -1.0f / (std::max ((3.0f * memory + 1.0f) * release, 0.01f) * 0.001f * fs);
 
-            if (! juce::exactlyEqual (exponent, releaseExponent))
+            // The exponent moves every sample, the coefficient only now and then: expf is
+            // called only when the exponent leaves the span known to give the last one. Until
+            // then the gain's recursion need not wait for the exponent at all.
+            if (! span.contains (static_cast<double> (exponent)))
             {
-                releaseExponent = exponent;
                 releaseCoefficient = std::exp (exponent);
+                span = releaseExponentSpan (releaseCoefficient);
             }
 
             coefficient = releaseCoefficient;
@@ -504,7 +525,7 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     gainDb = gain;
     releaseMemory = memory;
     blockMinGainDb = lowest;
-    lastReleaseExponent = releaseExponent;
+    releaseSpan = span;
     lastReleaseCoefficient = releaseCoefficient;
 
     miller.store (millerFilters, numCh);

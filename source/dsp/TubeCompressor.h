@@ -49,6 +49,20 @@ public:
     /** The static gain change in dB of the soft-knee (8 dB) gain computer for a side-chain level. */
     static float computeGainTarget (float levelDb, float thresholdDb, float ratio) noexcept;
 
+    /** The exponents x, as doubles, for which expf (x) is sure to be a given coefficient: exp of
+        the whole span lies inside the coefficient's rounding interval with a 64th of a unit in
+        the last place to spare on each side, more than the library's expf errs beyond half a
+        unit (glibc's errs by at most 0.502 units). Empty (NaN bounds) for a coefficient that is not finite and positive. */
+    struct ReleaseSpan
+    {
+        double low = std::numeric_limits<double>::quiet_NaN();
+        double high = std::numeric_limits<double>::quiet_NaN();
+
+        bool contains (double x) const noexcept { return x >= low && x <= high; }
+    };
+
+    static ReleaseSpan releaseExponentSpan (float coefficient) noexcept;
+
     /** The curve of a table at a grid drive relative to the bias, linearly interpolated; 0 for a
         drive that is not finite. */
     static float lookUp (const TubeTable& table, float gridDrive) noexcept;
@@ -102,9 +116,9 @@ private:
     // stop-band gains), both channels at once; `oversampler` still reports the latency.
     TwoChannelOversampler halfBand;
 
-    // The last argument and result of the release coefficient's expf: it is pure, so an
-    // argument seen last time needs no new call. NaN matches nothing.
-    float lastReleaseExponent = std::numeric_limits<float>::quiet_NaN();
+    // The last release coefficient and the span of exponents that give it (see
+    // releaseExponentSpan); NaN bounds hold nothing.
+    ReleaseSpan releaseSpan;
     float lastReleaseCoefficient = 0.0f;
 
     // What one piece of the block hands from one pass to the next: the input and its gain
