@@ -793,10 +793,12 @@ TEST (StageReference, InlineLogarithmIsTheCorrectlyRoundedLogButForRareTies)
     // subnormals, which take the scaled path.
     auto offByOne = 0;
     auto count = 0;
+    std::vector<float> checked;
 
     const auto check = [&] (float x)
     {
         ++count;
+        checked.push_back (x);
         const auto expected = static_cast<float> (std::log10 (static_cast<long double> (x)));
         const auto actual = fastlog::log10 (x);
 
@@ -818,4 +820,12 @@ TEST (StageReference, InlineLogarithmIsTheCorrectlyRoundedLogButForRareTies)
 
     for (const auto [x, exact] : { std::pair { 1.0f, 0.0f }, { 10.0f, 1.0f }, { 100.0f, 2.0f }, { 0.001f, -3.0f }, { 1.0e-30f, -30.0f } })
         EXPECT_EQ (fastlog::log10 (x), exact) << x;
+
+    // The batch gives the very same bits, four at a time and in the odd ones left over.
+    auto batch = checked;
+    fastlog::log10InPlace (batch.data(), static_cast<int> (batch.size()) - 3);
+    fastlog::log10InPlace (batch.data() + batch.size() - 3, 3);
+
+    for (size_t k = 0; k < checked.size(); ++k)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (batch[k]), std::bit_cast<std::uint32_t> (fastlog::log10 (checked[k]))) << checked[k];
 }

@@ -3,6 +3,8 @@
 #include "FastExp.h"
 #include "FastLog.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float sqrt2 = 1.4142135f;
@@ -115,9 +117,9 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer, int numChannels) noexce
 }
 
 // The state lives in locals for the loops (as members, every write to the audio would force it
-// back to memory), and the logarithm is taken only where it can decide the target. The work
-// goes in pieces and three steps: the detector and the smoothed reduction, then the shelf's gain
-// and coefficients, which no later sample depends on, then the shelf itself, both channels on
+// back to memory). The work goes in pieces and steps: the detector's filter and envelopes, the
+// logarithms of their ratio (four at a time), the smoothed reduction, then the shelf's gain and
+// coefficients, which no later sample depends on, then the shelf itself, both channels on
 // shared coefficients when their frequencies agree. Each step's chain of dependent operations
 // is short, so the processor can overlap many samples.
 template <int numCh>
@@ -143,6 +145,7 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
     {
         const auto length = std::min (pieceLength, numSamples - start);
 
+        // The detector's filter and envelopes, and the energy ratio wherever it can matter.
         for (auto k = 0; k < length; ++k)
         {
             const auto i = start + k;
@@ -157,19 +160,25 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
             bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
             fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
 
+            // 0 stands for a ratio below the threshold whatever it is.
+            ratios[(size_t) k] = fullEnergy > fullEnergyFloor ? bandEnergy / fullEnergy : 0.0f;
+        }
+
+        // The logarithms for the whole piece, four at a time; only those of ratios at or above
+        // belowThresholdRatio are used.
+        std::copy_n (ratios.begin(), length, levels.begin());
+        fastlog::log10InPlace (levels.data(), length);
+
+        for (auto k = 0; k < length; ++k)
+        {
             auto target = 0.0f;
 
-            if (fullEnergy > fullEnergyFloor)
+            if (ratios[(size_t) k] >= belowThresholdRatio)
             {
-                const auto ratio = bandEnergy / fullEnergy;
+                const auto excess = 10.0f * levels[(size_t) k] - threshold;
 
-                if (ratio >= belowThresholdRatio)
-                {
-                    const auto excess = 10.0f * fastlog::log10 (ratio) - threshold;
-
-                    if (excess > 0.0f)
-                        target = -juce::jmin (2.0f * excess, depth);
-                }
+                if (excess > 0.0f)
+                    target = -juce::jmin (2.0f * excess, depth);
             }
 
             // Deepening is the "attack" here: the reduction falls towards a lower target.

@@ -67,9 +67,10 @@ private:
     template <int numCh>
     void run (float* const* samples, int numSamples) noexcept;
 
-    // Per sample of a piece: the reduction in dB, then the shelf's amplitude, its square root
-    // and its coefficients.
+    // Per sample of a piece: the detector's energy ratio and its logarithm, the reduction in
+    // dB, then the shelf's amplitude, its square root and its coefficients.
     static constexpr int pieceLength = 256;
+    std::array<float, pieceLength> ratios {}, levels {};
     std::array<float, pieceLength> amplitudes {};
     std::array<float, pieceLength> sqrtAmplitudes {};
     std::array<float, pieceLength> shelfA1 {}, shelfA2 {}, shelfA3 {};
