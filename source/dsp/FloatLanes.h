@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -152,6 +153,35 @@ struct FloatLanes
    #endif
 
     static FloatLanes zero() noexcept { return broadcast (0.0f); }
+
+    /** Four consecutive floats to and from the four lanes. */
+    static FloatLanes loadAll (const float* source) noexcept
+    {
+       #if SELVANE_FLOAT_LANES_SSE2
+        return { _mm_loadu_ps (source) };
+       #else
+        return of (source[0], source[1], source[2], source[3]);
+       #endif
+    }
+
+    void storeAll (float* destination) const noexcept
+    {
+       #if SELVANE_FLOAT_LANES_SSE2
+        _mm_storeu_ps (destination, v);
+       #else
+        std::copy (v.begin(), v.end(), destination);
+       #endif
+    }
+
+    /** Lanes 0 and 2 of a in lanes 0 and 1, zeros in 2 and 3. */
+    static FloatLanes pairOfEven (FloatLanes a) noexcept
+    {
+       #if SELVANE_FLOAT_LANES_SSE2
+        return { _mm_shuffle_ps (a.v, _mm_setzero_ps(), _MM_SHUFFLE (0, 0, 2, 0)) };
+       #else
+        return pair (a.v[0], a.v[2]);
+       #endif
+    }
 
     /** Lanes 0 to count - 1 to and from consecutive floats (count 0, 1 or 2); zeros elsewhere. */
     template <int count>

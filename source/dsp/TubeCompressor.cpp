@@ -293,9 +293,9 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     const auto driveRamps = driveSmoother.isSmoothing();
     const auto steadyDrive = driveSmoother.getTargetValue() * scale;
 
-    // The block's largest |v|: dividing by the bias and weighting by the switch are monotonic,
-    // so doing them once afterwards gives the same maximum as doing them per sample.
-    auto largestDrive = 0.0f;
+    // The block's largest |v| (per lane): dividing by the bias and weighting by the switch are
+    // monotonic, so doing them once afterwards gives the same maximum as doing them per sample.
+    auto largestDrive = FloatLanes::zero();
 
     // Pass C's.
     const auto dcLanes = FloatLanes::broadcast (dcCoeff);
@@ -309,13 +309,16 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     const auto infinity = FloatLanes::broadcast (std::numeric_limits<float>::infinity());
     const auto lastPosition = FloatLanes::broadcast (curveLastPosition);
 
-    // Curve point i and i + 1 of each channel's lane.
+    // Curve point i and i + 1 for each lane that holds a channel: lanes 0 and 1 are channels 0
+    // and 1 of one oversampled sample, lanes 2 and 3 of the next.
     const auto gather = [] (const float* table, const std::array<int, 4>& index, int offset) noexcept SELVANE_INLINE_LAMBDA
     {
         if constexpr (numCh == 2)
-            return FloatLanes::pair (table[index[0] + offset], table[index[1] + offset]);
+            return FloatLanes::of (table[index[0] + offset], table[index[1] + offset], table[index[2] + offset], table[index[3] + offset]);
+        else if constexpr (numCh == 1)
+            return FloatLanes::of (table[index[0] + offset], 0.0f, table[index[2] + offset], 0.0f);
         else
-            return FloatLanes::pair (numCh == 1 ? table[index[0] + offset] : 0.0f, 0.0f);
+            return FloatLanes::zero();
     };
 
     // Pass A for sample k of a piece: side chain, gain, and the gain applied to a working copy.
@@ -377,18 +380,31 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         piece.gainFactors[static_cast<size_t> (k)] = gain * 0.05f;
     };
 
-    // Pass B up to the saturation's input, for oversampled sample j of a piece.
-    const auto tubeFront = [&] (Piece& piece, int j, FloatLanes oversampled) noexcept SELVANE_INLINE_LAMBDA
+    // Pass B for base-rate sample k of a piece, up to the saturation's input: up-sampled into
+    // two, each through the Miller pole in turn, then both oversampled samples at once (lanes 0
+    // and 1 the first, 2 and 3 the second) through the drive, the curve, the crossfade and the
+    // division, and each in turn through the low band.
+    const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
     {
-        const auto d = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
-        const auto fading = previousCurve != nullptr && fade < 1.0f;
-        const auto drive = FloatLanes::broadcast (d);
+        const auto n = static_cast<size_t> (k);
+        FloatLanes first, second;
+        oversampling.upSample (piece.work[n] * FloatLanes::broadcast (piece.gainFactors[n]), first, second);
 
-        const auto v = miller.step (oversampled) * drive;
+        const auto d1 = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
+        const auto d2 = driveRamps ? driveSmoother.getNextValue() * scale : steadyDrive;
+        const auto drive = driveRamps ? FloatLanes::of (d1, d1, d2, d2) : FloatLanes::broadcast (steadyDrive);
+
+        const auto firstPole = miller.step (first);
+        const auto v = FloatLanes::lowHalves (firstPole, miller.step (second)) * drive;
         const auto magnitude = lanesAbs (v);
 
         // The curve looked up as lookUpCurve does; a drive that is not finite gives 0.
         auto out = FloatLanes::zero();
+
+        // The crossfade's position for each of the two, moved on as it was per sample.
+        const auto fade1 = fade;
+        const auto fade2 = fade1 < 1.0f ? std::min (1.0f, fade1 + fadeStep) : fade1;
+        fade = fade2 < 1.0f ? std::min (1.0f, fade2 + fadeStep) : fade2;
 
         if constexpr (numCh > 0)
         {
@@ -400,59 +416,53 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
             const auto c0 = gather (curve, index, 0);
             out = c0 + fraction * (gather (curve, index, 1) - c0);
 
-            if (fading)
+            // fade2 >= fade1, so the second fades only if the first does.
+            if (previousCurve != nullptr && fade1 < 1.0f)
             {
                 const auto p0 = gather (previousCurve, index, 0);
                 const auto prev = p0 + fraction * (gather (previousCurve, index, 1) - p0);
-                out = prev + (out - prev) * FloatLanes::broadcast (fade);
+                const auto blended = prev + (out - prev) * FloatLanes::of (fade1, fade1, fade2, fade2);
+                out = fade2 < 1.0f ? blended : FloatLanes::lowHalves (blended, out.highHalf());
             }
 
             out = lanesAnd (finite, out);
         }
 
         // A drive factor of 0 (a drive of -100 dB or less) gives silence, not 0 / 0.
-        const auto y = d > 0.0f ? out / drive : FloatLanes::zero();
-        const auto lf = lowBand.step (y);
-        const auto n = static_cast<size_t> (j);
+        const auto y = lanesAnd (lanesLess (FloatLanes::zero(), drive), out / drive);
+        const auto firstLow = lowBand.step (y);
+        const auto lf = FloatLanes::lowHalves (firstLow, lowBand.step (y.highHalf()));
         piece.tube[n] = y;
         piece.lowBand[n] = lf;
-        (FloatLanes::broadcast (lowBandDrive) * lf).template storeLanes<numCh> (piece.saturation.data() + numCh * j);
+        const auto saturationInput = FloatLanes::broadcast (lowBandDrive) * lf;
 
-        if constexpr (numCh > 0)
-            largestDrive = std::max (magnitude.lane<0>(), largestDrive);
+        if constexpr (numCh == 2)
+            saturationInput.storeAll (piece.saturation.data() + 4 * k);
+        else if constexpr (numCh == 1)
+            FloatLanes::pairOfEven (saturationInput).template storeLanes<2> (piece.saturation.data() + 2 * k);
 
-        if constexpr (numCh > 1)
-            largestDrive = std::max (magnitude.lane<1>(), largestDrive);
-
-        if (fade < 1.0f)
-            fade = std::min (1.0f, fade + fadeStep);
+        if constexpr (numCh == 2)
+            largestDrive = lanesMax (magnitude, largestDrive);
+        else if constexpr (numCh == 1)
+            largestDrive = lanesMax (FloatLanes::pairOfEven (magnitude), largestDrive);
     };
 
-    // Pass B for base-rate sample k of a piece: up-sampled into two, each to the saturation.
-    const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
-    {
-        FloatLanes first, second;
-        const auto n = static_cast<size_t> (k);
-        oversampling.upSample (piece.work[n] * FloatLanes::broadcast (piece.gainFactors[n]), first, second);
-        tubeFront (piece, 2 * k, first);
-        tubeFront (piece, 2 * k + 1, second);
-    };
-
-    // The low band replaced by its saturated copy, and the output low-pass.
-    const auto tubeBack = [&] (const Piece& piece, int j) noexcept SELVANE_INLINE_LAMBDA
-    {
-        const auto n = static_cast<size_t> (j);
-        const auto saturated = FloatLanes::template loadLanes<numCh> (piece.saturation.data() + numCh * j);
-        const auto y2 = piece.tube[n] + saturated / FloatLanes::broadcast (lowBandDrive) - piece.lowBand[n];
-        return output.step (y2).lowPass;
-    };
-
-    // The rest of pass B and pass C for base-rate sample k of a piece: down-sampler, DC blocker,
-    // makeup and the mix.
+    // The rest of pass B and pass C for base-rate sample k of a piece: the low band replaced by
+    // its saturated copy (both oversampled samples at once), the output low-pass (each in
+    // turn), the down-sampler, DC blocker, makeup and the mix.
     const auto backStep = [&] (const Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
     {
-        const auto even = tubeBack (piece, 2 * k);
-        const auto odd = tubeBack (piece, 2 * k + 1);
+        const auto n = static_cast<size_t> (k);
+        auto saturated = FloatLanes::zero();
+
+        if constexpr (numCh == 2)
+            saturated = FloatLanes::loadAll (piece.saturation.data() + 4 * k);
+        else if constexpr (numCh == 1)
+            saturated = FloatLanes::of (piece.saturation[2 * n], 0.0f, piece.saturation[2 * n + 1], 0.0f);
+
+        const auto y2 = piece.tube[n] + saturated / FloatLanes::broadcast (lowBandDrive) - piece.lowBand[n];
+        const auto even = output.step (y2).lowPass;
+        const auto odd = output.step (y2.highHalf()).lowPass;
         const FloatLanes tube = oversampling.downSample (even, odd);
 
         const auto mk = makeupRamps ? makeupSmoother.getNextValue() : steadyMakeup;
@@ -534,7 +544,11 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
     crossfade = fade;
 
     if (numSamples > 0 && numCh > 0)
-        blockMaxTubeLevel = std::max (largestDrive / refBias * onTarget, blockMaxTubeLevel);
+    {
+        const auto largest = largestDrive.toArray();
+        const auto drive = std::max ({ largest[0], largest[1], largest[2], largest[3] });
+        blockMaxTubeLevel = std::max (drive / refBias * onTarget, blockMaxTubeLevel);
+    }
 
     const auto lastInputs = lastInput.toArray();
     const auto lastOutputs = lastOutput.toArray();

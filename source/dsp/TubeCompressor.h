@@ -122,15 +122,16 @@ private:
     float lastReleaseCoefficient = 0.0f;
 
     // What one piece of the block hands from one pass to the next: the input and its gain
-    // factor (pass A to B), and per oversampled sample the tube stage's output before the low band is saturated,
-    // the low band, and the saturation's input (numCh values each).
+    // factor (pass A to B), and per base-rate sample, for both of its oversampled samples (lanes
+    // 0 and 1, then 2 and 3), the tube stage's output before the low band is saturated and the
+    // low band, and the saturation's input (numCh values per oversampled sample).
     static constexpr int pieceLength = 32;
 
     struct Piece
     {
         std::array<FloatLanes, pieceLength> work;
         std::array<float, pieceLength> gainFactors;
-        std::array<FloatLanes, 2 * pieceLength> tube, lowBand;
+        std::array<FloatLanes, pieceLength> tube, lowBand;
         std::array<float, maxChannels * 2 * pieceLength> saturation;
     };
 
