@@ -2,6 +2,7 @@
 
 #include "FastExp.h"
 #include "FastLog.h"
+#include "FloatLanes.h"
 
 #include <algorithm>
 
@@ -117,11 +118,12 @@ void DeEsser::process (juce::AudioBuffer<float>& buffer, int numChannels) noexce
 }
 
 // The state lives in locals for the loops (as members, every write to the audio would force it
-// back to memory). The work goes in pieces and steps: the detector's filter and envelopes, the
-// logarithms of their ratio (four at a time), the smoothed reduction, then the shelf's gain and
-// coefficients, which no later sample depends on, then the shelf itself, both channels on
-// shared coefficients when their frequencies agree. Each step's chain of dependent operations
-// is short, so the processor can overlap many samples.
+// back to memory). Each sample goes through three recursions in turn: the detector's filter and
+// envelopes, the smoothed reduction, and the shelf. Between them lies work that no later sample
+// depends on, done for a whole piece at once, four at a time: the logarithms of the energy
+// ratios, then the shelf's gains, square roots, coefficients and output mix. The three
+// recursions are software-pipelined over pieces: one loop steps the detector on piece p, the
+// reduction on piece p - 1 and the shelf on piece p - 2, so their latencies overlap.
 template <int numCh>
 void DeEsser::run (float* const* samples, int numSamples) noexcept
 {
@@ -141,84 +143,171 @@ void DeEsser::run (float* const* samples, int numSamples) noexcept
     // target is 0 whatever log10 returns: 0.01 dB is far wider than its rounding.
     const auto belowThresholdRatio = static_cast<float> (std::pow (10.0, (static_cast<double> (threshold) - 0.01) / 10.0));
 
-    for (auto start = 0; start < numSamples; start += pieceLength)
+    // The detector's filter and envelopes for sample k of a piece, and the energy ratio
+    // wherever it can matter (0 stands for a ratio below the threshold whatever it is).
+    const auto detectStep = [&] (Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
     {
-        const auto length = std::min (pieceLength, numSamples - start);
+        const auto i = start + k;
+        auto sum = 0.0f;
 
-        // The detector's filter and envelopes, and the energy ratio wherever it can matter.
+        for (auto c = 0; c < numCh; ++c)
+            sum += samples[c][i];
+
+        const auto mono = sum / static_cast<float> (numCh);
+        const auto hp = band.step (mono).highPass;
+
+        bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
+        fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
+        piece.ratios[(size_t) k] = fullEnergy > fullEnergyFloor ? bandEnergy / fullEnergy : 0.0f;
+    };
+
+    // The target and the smoothed reduction, weighted by the on/off ramp, for sample k.
+    const auto reduceStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto n = (size_t) k;
+        // Worked out whatever the ratio, then chosen without a branch: speech flips between
+        // cutting and not too often for one to be predicted. The logarithm of a ratio below the
+        // threshold may be anything, even NaN, and is never chosen.
+        const auto excess = 10.0f * piece.levels[n] - threshold;
+        const auto cut = -juce::jmin (2.0f * excess, depth);
+        const auto cutting = (piece.ratios[n] >= belowThresholdRatio) & (excess > 0.0f);
+        const auto target = cutting ? cut : 0.0f;
+
+        // Deepening is the "attack" here: the reduction falls towards a lower target.
+        const auto coeff = reduction > target ? gainAttack : gainRelease;
+        reduction = (reduction - target) * coeff + target;
+        piece.amplitudes[n] = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
+    };
+
+    // The shelf's gain, its square root, its coefficients and its output mix for a piece.
+    const auto prepareShelf = [&] (Piece& piece, int length) noexcept SELVANE_INLINE_LAMBDA
+    {
+        for (auto k = 0; k < length; ++k)
+            piece.amplitudes[(size_t) k] /= 40.0f;
+
+        fastexp::pow10InPlace (piece.amplitudes.data(), length);
+        squareRoots (piece.amplitudes.data(), piece.sqrtAmplitudes.data(), length);
+
+        if (! sharedShelf)
+            return;
+
+        const auto g = filters[0].g;
+
         for (auto k = 0; k < length; ++k)
         {
-            const auto i = start + k;
-            auto sum = 0.0f;
+            const auto n = (size_t) k;
+            const auto coefficients = ShelfState::coefficientsFor (g, piece.sqrtAmplitudes[n]);
+            piece.a1[n] = coefficients.a1;
+            piece.a2[n] = coefficients.a2;
+            piece.a3[n] = coefficients.a3;
 
-            for (auto c = 0; c < numCh; ++c)
-                sum += samples[c][i];
-
-            const auto mono = sum / static_cast<float> (numCh);
-            const auto hp = band.step (mono).highPass;
-
-            bandEnergy = follow (bandEnergy, hp * hp, envAttack, envRelease);
-            fullEnergy = follow (fullEnergy, mono * mono, envAttack, envRelease);
-
-            // 0 stands for a ratio below the threshold whatever it is.
-            ratios[(size_t) k] = fullEnergy > fullEnergyFloor ? bandEnergy / fullEnergy : 0.0f;
+            // The weights of the shelf's output mix, as ShelfState::process forms them.
+            const auto amplitude = piece.amplitudes[n];
+            const auto squared = amplitude * amplitude;
+            piece.mixDirect[n] = squared;
+            piece.mixBand[n] = sqrt2 * amplitude * (1.0f - amplitude);
+            piece.mixLow[n] = 1.0f - squared;
         }
+    };
 
-        // The logarithms for the whole piece, four at a time; only those of ratios at or above
-        // belowThresholdRatio are used.
-        std::copy_n (ratios.begin(), length, levels.begin());
-        fastlog::log10InPlace (levels.data(), length);
+    // The shelf for sample k of both channels in the lanes of one register, each with
+    // ShelfState::process's arithmetic (with one channel, lane 1 is worked out and dropped).
+    auto s1 = FloatLanes::pair (filters[0].s1, filters[1].s1);
+    auto s2 = FloatLanes::pair (filters[0].s2, filters[1].s2);
+    const auto two = FloatLanes::broadcast (2.0f);
 
-        for (auto k = 0; k < length; ++k)
+    const auto sharedShelfStep = [&] (const Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto i = start + k;
+        const auto n = (size_t) k;
+        const auto x = FloatLanes::pair (samples[0][i], numCh == 2 ? samples[numCh - 1][i] : 0.0f);
+        const auto a2 = FloatLanes::broadcast (piece.a2[n]);
+        const auto d = x - s2;
+        const auto bp = FloatLanes::broadcast (piece.a1[n]) * s1 + a2 * d;
+        const auto lp = s2 + a2 * s1 + FloatLanes::broadcast (piece.a3[n]) * d;
+        s1 = two * bp - s1;
+        s2 = two * lp - s2;
+
+        const auto out = FloatLanes::broadcast (piece.mixDirect[n]) * x + FloatLanes::broadcast (piece.mixBand[n]) * bp + FloatLanes::broadcast (piece.mixLow[n]) * lp;
+        samples[0][i] = out.lane<0>();
+
+        if constexpr (numCh == 2)
+            samples[1][i] = out.lane<1>();
+    };
+
+    // Channels whose frequencies differ each work out their own coefficients.
+    const auto separateShelfStep = [&] (const Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto i = start + k;
+
+        for (auto c = 0; c < numCh; ++c)
         {
-            auto target = 0.0f;
+            const auto coefficients = ShelfState::coefficientsFor (filters[(size_t) c].g, piece.sqrtAmplitudes[(size_t) k]);
+            samples[c][i] = filters[(size_t) c].process (samples[c][i], piece.amplitudes[(size_t) k], coefficients);
+        }
+    };
 
-            if (ratios[(size_t) k] >= belowThresholdRatio)
+    // Step s runs the detector on piece s, the reduction on piece s - 1 and the shelf on piece
+    // s - 2. The detector and the shelf's pieces share a buffer: they use different arrays.
+    const auto numPieces = (numSamples + pieceLength - 1) / pieceLength;
+    const auto lengthOf = [&] (int p) noexcept { return p >= 0 && p < numPieces ? std::min (pieceLength, numSamples - p * pieceLength) : 0; };
+
+    const auto pipeline = [&] (auto&& shelfStep) noexcept SELVANE_INLINE_LAMBDA
+    {
+        for (auto step = 0; step < numPieces + 2; ++step)
+        {
+            auto& detectPiece = pieces[(size_t) (step & 1)];
+            auto& reducePiece = pieces[(size_t) ((step + 1) & 1)];
+            const auto& shelfPiece = pieces[(size_t) (step & 1)];
+            const auto detectStart = step * pieceLength;
+            const auto shelfStart = (step - 2) * pieceLength;
+            const auto detectLength = lengthOf (step);
+            const auto reduceLength = lengthOf (step - 1);
+            const auto shelfLength = lengthOf (step - 2);
+            auto k = 0;
+
+            if (detectLength > 0 && reduceLength > 0 && shelfLength > 0)
             {
-                const auto excess = 10.0f * levels[(size_t) k] - threshold;
-
-                if (excess > 0.0f)
-                    target = -juce::jmin (2.0f * excess, depth);
+                for (const auto common = std::min ({ detectLength, reduceLength, shelfLength }); k < common; ++k)
+                {
+                    detectStep (detectPiece, detectStart, k);
+                    reduceStep (reducePiece, k);
+                    shelfStep (shelfPiece, shelfStart, k);
+                }
             }
 
-            // Deepening is the "attack" here: the reduction falls towards a lower target.
-            const auto coeff = reduction > target ? gainAttack : gainRelease;
-            reduction = (reduction - target) * coeff + target;
-            amplitudes[(size_t) k] = reduction * (onRamps ? onSmoother.getNextValue() : steadyOn);
+            for (auto d = k; d < detectLength; ++d)
+                detectStep (detectPiece, detectStart, d);
+
+            for (auto r = k; r < reduceLength; ++r)
+                reduceStep (reducePiece, r);
+
+            for (auto h = k; h < shelfLength; ++h)
+                shelfStep (shelfPiece, shelfStart, h);
+
+            // The logarithms of every ratio, four at a time; only those at or above
+            // belowThresholdRatio are used.
+            std::copy_n (detectPiece.ratios.begin(), detectLength, detectPiece.levels.begin());
+            fastlog::log10InPlace (detectPiece.levels.data(), detectLength);
+
+            prepareShelf (reducePiece, reduceLength);
         }
+    };
 
-        // The shelf's gain, its square root and its coefficients for the whole piece: no
-        // sample depends on another here, so four go at a time.
-        for (auto k = 0; k < length; ++k)
-            amplitudes[(size_t) k] /= 40.0f;
+    if (sharedShelf)
+    {
+        pipeline (sharedShelfStep);
+        const auto states1 = s1.toArray(), states2 = s2.toArray();
 
-        fastexp::pow10InPlace (amplitudes.data(), length);
-        squareRoots (amplitudes.data(), sqrtAmplitudes.data(), length);
-
-        if (sharedShelf)
+        for (auto c = 0; c < numCh; ++c)
         {
-            const auto g = filters[0].g;
-
-            for (auto k = 0; k < length; ++k)
-            {
-                const auto coefficients = ShelfState::coefficientsFor (g, sqrtAmplitudes[(size_t) k]);
-                shelfA1[(size_t) k] = coefficients.a1;
-                shelfA2[(size_t) k] = coefficients.a2;
-                shelfA3[(size_t) k] = coefficients.a3;
-            }
+            filters[(size_t) c].s1 = states1[(size_t) c];
+            filters[(size_t) c].s2 = states2[(size_t) c];
         }
-
-        for (auto k = 0; k < length; ++k)
-        {
-            const auto i = start + k;
-
-            for (auto c = 0; c < numCh; ++c)
-            {
-                const auto coefficients = sharedShelf ? ShelfState::Coefficients { shelfA1[(size_t) k], shelfA2[(size_t) k], shelfA3[(size_t) k] }
-                                                      : ShelfState::coefficientsFor (filters[(size_t) c].g, sqrtAmplitudes[(size_t) k]);
-                samples[c][i] = filters[(size_t) c].process (samples[c][i], amplitudes[(size_t) k], coefficients);
-            }
-        }
+    }
+    else
+    {
+        pipeline (separateShelfStep);
     }
 
     channelFilters[0] = filters[0];

@@ -67,11 +67,19 @@ private:
     template <int numCh>
     void run (float* const* samples, int numSamples) noexcept;
 
-    // Per sample of a piece: the detector's energy ratio and its logarithm, the reduction in
-    // dB, then the shelf's amplitude, its square root and its coefficients.
-    static constexpr int pieceLength = 256;
-    std::array<float, pieceLength> ratios {}, levels {};
-    std::array<float, pieceLength> amplitudes {};
-    std::array<float, pieceLength> sqrtAmplitudes {};
-    std::array<float, pieceLength> shelfA1 {}, shelfA2 {}, shelfA3 {};
+    // Per sample of a piece: the detector's energy ratio and its logarithm (from the detector
+    // to the reduction), the reduction, then the shelf's amplitude, its square root, its
+    // coefficients and its output mix (from the reduction to the shelf). Two, as the detector
+    // fills one piece's first arrays while the shelf reads the other's last ones.
+    static constexpr int pieceLength = 32;
+
+    struct Piece
+    {
+        std::array<float, pieceLength> ratios, levels;
+        std::array<float, pieceLength> amplitudes, sqrtAmplitudes;
+        std::array<float, pieceLength> a1, a2, a3;
+        std::array<float, pieceLength> mixDirect, mixBand, mixLow;
+    };
+
+    std::array<Piece, 2> pieces {};
 };
