@@ -380,11 +380,11 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         piece.gainFactors[static_cast<size_t> (k)] = gain * 0.05f;
     };
 
-    // Pass B for base-rate sample k of a piece, up to the saturation's input: up-sampled into
-    // two, each through the Miller pole in turn, then both oversampled samples at once (lanes 0
-    // and 1 the first, 2 and 3 the second) through the drive, the curve, the crossfade and the
-    // division, and each in turn through the low band.
-    const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
+    // Pass B for base-rate sample k of a piece, in two stages a piece apart, so that neither
+    // holds a long chain of dependent operations. The first: up-sampled into two, each through
+    // the Miller pole in turn, then both oversampled samples at once (lanes 0 and 1 the first,
+    // 2 and 3 the second) through the drive to their positions on the curve.
+    const auto curveStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
     {
         const auto n = static_cast<size_t> (k);
         FloatLanes first, second;
@@ -398,38 +398,58 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         const auto v = FloatLanes::lowHalves (firstPole, miller.step (second)) * drive;
         const auto magnitude = lanesAbs (v);
 
-        // The curve looked up as lookUpCurve does; a drive that is not finite gives 0.
-        auto out = FloatLanes::zero();
-
-        // The crossfade's position for each of the two, moved on as it was per sample.
+        // The crossfade's position for each of the two, moved on as it was per sample; fade2 >=
+        // fade1, so the second fades only if the first does.
         const auto fade1 = fade;
         const auto fade2 = fade1 < 1.0f ? std::min (1.0f, fade1 + fadeStep) : fade1;
         fade = fade2 < 1.0f ? std::min (1.0f, fade2 + fadeStep) : fade2;
+        auto& at = piece.curvePositions[n];
+        at.drive = drive;
+        at.fades = FloatLanes::of (fade1, fade1, fade2, fade2);
+        at.fading = previousCurve == nullptr ? 0 : (fade2 < 1.0f ? 2 : (fade1 < 1.0f ? 1 : 0));
+
+        // The position as lookUpCurve finds it; a drive that is not finite gives 0.
+        if constexpr (numCh > 0)
+        {
+            at.finite = lanesLess (magnitude, infinity);
+            const auto scaled = (lanesAnd (at.finite, v) + FloatLanes::broadcast (80.0f)) * FloatLanes::broadcast (8192.0f) / FloatLanes::broadcast (160.0f);
+            const auto pos = lanesMin (lastPosition, lanesMax (FloatLanes::zero(), scaled));
+            at.fraction = pos - pos.truncate (at.index);
+        }
+
+        if constexpr (numCh == 2)
+            largestDrive = lanesMax (magnitude, largestDrive);
+        else if constexpr (numCh == 1)
+            largestDrive = lanesMax (FloatLanes::pairOfEven (magnitude), largestDrive);
+    };
+
+    // The second: the curve (with the crossfade) and the division by the drive for both
+    // oversampled samples at once, then each in turn through the low band, up to the
+    // saturation's input.
+    const auto frontStep = [&] (Piece& piece, int k) noexcept SELVANE_INLINE_LAMBDA
+    {
+        const auto n = static_cast<size_t> (k);
+        const auto& at = piece.curvePositions[n];
+        auto out = FloatLanes::zero();
 
         if constexpr (numCh > 0)
         {
-            const auto finite = lanesLess (magnitude, infinity);
-            const auto scaled = (lanesAnd (finite, v) + FloatLanes::broadcast (80.0f)) * FloatLanes::broadcast (8192.0f) / FloatLanes::broadcast (160.0f);
-            const auto pos = lanesMin (lastPosition, lanesMax (FloatLanes::zero(), scaled));
-            std::array<int, 4> index;
-            const auto fraction = pos - pos.truncate (index);
-            const auto c0 = gather (curve, index, 0);
-            out = c0 + fraction * (gather (curve, index, 1) - c0);
+            const auto c0 = gather (curve, at.index, 0);
+            out = c0 + at.fraction * (gather (curve, at.index, 1) - c0);
 
-            // fade2 >= fade1, so the second fades only if the first does.
-            if (previousCurve != nullptr && fade1 < 1.0f)
+            if (at.fading != 0)
             {
-                const auto p0 = gather (previousCurve, index, 0);
-                const auto prev = p0 + fraction * (gather (previousCurve, index, 1) - p0);
-                const auto blended = prev + (out - prev) * FloatLanes::of (fade1, fade1, fade2, fade2);
-                out = fade2 < 1.0f ? blended : FloatLanes::lowHalves (blended, out.highHalf());
+                const auto p0 = gather (previousCurve, at.index, 0);
+                const auto prev = p0 + at.fraction * (gather (previousCurve, at.index, 1) - p0);
+                const auto blended = prev + (out - prev) * at.fades;
+                out = at.fading == 2 ? blended : FloatLanes::lowHalves (blended, out.highHalf());
             }
 
-            out = lanesAnd (finite, out);
+            out = lanesAnd (at.finite, out);
         }
 
         // A drive factor of 0 (a drive of -100 dB or less) gives silence, not 0 / 0.
-        const auto y = lanesAnd (lanesLess (FloatLanes::zero(), drive), out / drive);
+        const auto y = lanesAnd (lanesLess (FloatLanes::zero(), at.drive), out / at.drive);
         const auto firstLow = lowBand.step (y);
         const auto lf = FloatLanes::lowHalves (firstLow, lowBand.step (y.highHalf()));
         piece.tube[n] = y;
@@ -440,11 +460,6 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
             saturationInput.storeAll (piece.saturation.data() + 4 * k);
         else if constexpr (numCh == 1)
             FloatLanes::pairOfEven (saturationInput).template storeLanes<2> (piece.saturation.data() + 2 * k);
-
-        if constexpr (numCh == 2)
-            largestDrive = lanesMax (magnitude, largestDrive);
-        else if constexpr (numCh == 1)
-            largestDrive = lanesMax (FloatLanes::pairOfEven (magnitude), largestDrive);
     };
 
     // The rest of pass B and pass C for base-rate sample k of a piece: the low band replaced by
@@ -485,30 +500,35 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         }
     };
 
-    // Software-pipelined over pieces: step s runs pass A on piece s, the front of pass B on
-    // piece s - 1 and its back and pass C on piece s - 2, in one loop, so that the three
-    // stages' recursions, which do not wait for one another, overlap. The saturation's tanh
-    // runs on the whole front piece at once between them.
+    // Software-pipelined over pieces: step s runs pass A on piece s, the first stage of pass B
+    // on piece s - 1, its second on piece s - 2, and the back of pass B and pass C on piece
+    // s - 3, in one loop, so that the stages' chains, which do not wait for one another,
+    // overlap. Between steps the gains of a whole piece become factors, and the saturation's tanh
+    // runs on a whole piece.
     const auto numPieces = (numSamples + pieceLength - 1) / pieceLength;
     const auto lengthOf = [&] (int p) noexcept { return p >= 0 && p < numPieces ? std::min (pieceLength, numSamples - p * pieceLength) : 0; };
+    const auto pieceFor = [this] (int p) noexcept -> Piece& { return pieces[static_cast<size_t> (p) % pieces.size()]; };
 
-    for (auto step = 0; step < numPieces + 2; ++step)
+    for (auto step = 0; step < numPieces + pipelineDepth - 1; ++step)
     {
-        auto& gainPiece = pieces[static_cast<size_t> (step & 1)];
-        auto& frontPiece = pieces[static_cast<size_t> ((step + 1) & 1)];
-        const auto& backPiece = pieces[static_cast<size_t> (step & 1)];
+        auto& gainPiece = pieceFor (step);
+        auto& curvePiece = pieceFor (step - 1 + static_cast<int> (pieces.size()));
+        auto& frontPiece = pieceFor (step - 2 + static_cast<int> (pieces.size()));
+        const auto& backPiece = pieceFor (step - 3 + static_cast<int> (pieces.size()));
         const auto gainStart = step * pieceLength;
-        const auto backStart = (step - 2) * pieceLength;
+        const auto backStart = (step - 3) * pieceLength;
         const auto gainLength = lengthOf (step);
-        const auto frontLength = lengthOf (step - 1);
-        const auto backLength = lengthOf (step - 2);
+        const auto curveLength = lengthOf (step - 1);
+        const auto frontLength = lengthOf (step - 2);
+        const auto backLength = lengthOf (step - 3);
         auto k = 0;
 
-        if (gainLength > 0 && frontLength > 0 && backLength > 0)
+        if (gainLength > 0 && backLength > 0)
         {
-            for (const auto common = std::min ({ gainLength, frontLength, backLength }); k < common; ++k)
+            for (const auto common = std::min ({ gainLength, curveLength, frontLength, backLength }); k < common; ++k)
             {
                 gainStep (gainPiece, gainStart, k);
+                curveStep (curvePiece, k);
                 frontStep (frontPiece, k);
                 backStep (backPiece, backStart, k);
             }
@@ -520,6 +540,9 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
         // The gains in dB become factors for the whole piece at once, four at a time.
         if (gainLength > 0)
             fastexp::pow10InPlace (gainPiece.gainFactors.data(), gainLength);
+
+        for (auto c = k; c < curveLength; ++c)
+            curveStep (curvePiece, c);
 
         for (auto f = k; f < frontLength; ++f)
             frontStep (frontPiece, f);

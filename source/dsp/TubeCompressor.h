@@ -121,22 +121,32 @@ private:
     ReleaseSpan releaseSpan;
     float lastReleaseCoefficient = 0.0f;
 
-    // What one piece of the block hands from one pass to the next: the input and its gain
-    // factor (pass A to B), and per base-rate sample, for both of its oversampled samples (lanes
-    // 0 and 1, then 2 and 3), the tube stage's output before the low band is saturated and the
-    // low band, and the saturation's input (numCh values per oversampled sample).
+    // What one piece of the block hands from one stage to the next: the input and its gain
+    // factor (pass A to B); per base-rate sample, for both of its oversampled samples (lanes 0
+    // and 1, then 2 and 3), their places on the curve (B's first stage to its second), the tube
+    // stage's output before the low band is saturated and the low band, and the saturation's
+    // input (numCh values per oversampled sample).
     static constexpr int pieceLength = 32;
+    static constexpr int pipelineDepth = 4;
+
+    struct CurvePosition
+    {
+        std::array<int, 4> index;
+        FloatLanes fraction, finite, drive, fades;
+        int fading;   // 0: neither of the two crossfades, 1: the first, 2: both
+    };
 
     struct Piece
     {
         std::array<FloatLanes, pieceLength> work;
         std::array<float, pieceLength> gainFactors;
+        std::array<CurvePosition, pieceLength> curvePositions;
         std::array<FloatLanes, pieceLength> tube, lowBand;
         std::array<float, maxChannels * 2 * pieceLength> saturation;
     };
 
-    // Two, as pass A and the front of pass B fill one piece's while the back reads the other's.
-    std::array<Piece, 2> pieces {};
+    // One per stage: each piece stays in its buffer from pass A to pass C.
+    std::array<Piece, pipelineDepth> pieces {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeCompressor)
 };
