@@ -719,6 +719,7 @@ TEST (StageReference, DeEsserMatchesThePlainArithmetic)
         { "deep and low, odd blocks", 300, 2, 3000.0f, 100.0f, false },
         { "switched off later", 64, 2, 9000.0f, 60.0f, true },
         { "one channel", 2048, 1, 5000.0f, 80.0f, false },
+        { "blocks shorter than a piece", 7, 2, 6000.0f, 90.0f, true },
     };
 
     for (const auto& test : cases)
