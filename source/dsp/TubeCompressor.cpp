@@ -251,10 +251,10 @@ void TubeCompressor::processPiece (const std::array<float*, maxChannels>& io, in
 // memory.
 //
 // Pass A, side chain and gain: log10 is taken only where it can decide the target, the release
-// coefficient's expf only for an argument other than the last, and the gain's power of ten
-// inline. Pass B at twice the rate, per oversampled sample: Miller pole, tube curve (with the
-// crossfade), low-band saturation, output low-pass. Pass C: DC blocker, makeup, and the mix with
-// the input delayed by the reported latency.
+// coefficient's expf only where the last one may not be its result, and the gain's power of ten
+// for a whole piece at once. Pass B at twice the rate, per oversampled sample: Miller pole, tube
+// curve (with the crossfade), low-band saturation, output low-pass. Pass C: DC blocker, makeup,
+// and the mix with the input delayed by the reported latency.
 template <int numCh, typename Oversampler>
 void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int numSamples, Oversampler& oversampling) noexcept
 {
@@ -321,7 +321,8 @@ void TubeCompressor::runPasses (const std::array<float*, maxChannels>& io, int n
             return FloatLanes::zero();
     };
 
-    // Pass A for sample k of a piece: side chain, gain, and the gain applied to a working copy.
+    // Pass A for sample k of a piece: side chain and gain; the input and the gain (in dB times
+    // 0.05, made a factor for the whole piece afterwards) go to pass B.
     const auto gainStep = [&] (Piece& piece, int start, int k) noexcept SELVANE_INLINE_LAMBDA
     {
         const auto i = start + k;
