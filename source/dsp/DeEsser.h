@@ -69,8 +69,8 @@ private:
 
     // Per sample of a piece: the detector's energy ratio and its logarithm (from the detector
     // to the reduction), the reduction, then the shelf's amplitude, its square root, its
-    // coefficients and its output mix (from the reduction to the shelf). Two, as the detector
-    // fills one piece's first arrays while the shelf reads the other's last ones.
+    // coefficients and its output mix (from the reduction to the shelf). Two: the detector's
+    // piece and the shelf's share one (they use different arrays), the reduction's is the other.
     static constexpr int pieceLength = 32;
 
     struct Piece
