@@ -52,7 +52,8 @@ public:
     /** The exponents x, as doubles, for which expf (x) is sure to be a given coefficient: exp of
         the whole span lies inside the coefficient's rounding interval with a 64th of a unit in
         the last place to spare on each side, more than the library's expf errs beyond half a
-        unit (glibc's errs by at most 0.502 units). Empty (NaN bounds) for a coefficient that is not finite and positive. */
+        unit (glibc's errs by at most 0.502 units). Empty (NaN bounds) for a coefficient that is
+        not finite and positive. */
     struct ReleaseSpan
     {
         double low = std::numeric_limits<double>::quiet_NaN();
