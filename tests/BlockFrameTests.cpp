@@ -240,3 +240,126 @@ TEST (BlockFrame, processBlockNeverTouchesTheHeap)
     EXPECT_EQ (counter.getAllocations(), 0u);
     EXPECT_EQ (counter.getFrees(), 0u);
 }
+
+namespace
+{
+/** Runs a stream through the processor in blocks of the given sizes (repeated), each block
+    processed or bypassed as `bypassedAt` says for its index; the processed stream comes back. */
+template <typename BypassedAt>
+juce::AudioBuffer<float> runStream (MarnelAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                    std::initializer_list<int> blockSizes, BypassedAt&& bypassedAt)
+{
+    juce::AudioBuffer<float> output;
+    output.makeCopyOf (input); // a plain copy of a buffer over someone else's memory would share it
+    juce::MidiBuffer midi;
+    auto block = 0;
+
+    for (auto start = 0; start < output.getNumSamples(); ++block)
+    {
+        const auto wanted = *(blockSizes.begin() + block % (int) blockSizes.size());
+        const auto size = juce::jmin (wanted, output.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
+
+        if (bypassedAt (block))
+            processor.processBlockBypassed (piece, midi);
+        else
+            processor.processBlock (piece, midi);
+
+        start += size;
+    }
+
+    return output;
+}
+} // namespace
+
+TEST (BlockFrame, bypassedBlocksGiveTheSanitisedInputDelayedByTheLatencyAndLeaveTheMetersAtRest)
+{
+    const struct { int ins, outs; } layouts[] = { { 1, 1 }, { 2, 2 }, { 1, 2 } };
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (juce::String (layout.ins) + " in, " + juce::String (layout.outs) + " out");
+        MarnelAudioProcessor processor;
+        ASSERT_TRUE (setLayout (processor, layout.ins, layout.outs));
+        processor.prepareToPlay (48000.0, 256);
+        const auto latency = processor.getLatencySamples();
+        ASSERT_EQ (latency, 3);
+
+        auto input = makeNoise (juce::jmax (layout.ins, layout.outs), 2000, 0.9f, 11);
+        if (layout.ins == 1 && layout.outs == 2)
+            input.clear (1, 0, input.getNumSamples()); // the wrapper's empty second channel
+        input.setSample (0, 700, std::numeric_limits<float>::quiet_NaN());
+        input.setSample (0, 701, 5000.0f);
+
+        // Blocks shorter than the delay as well as longer ones.
+        const auto output = runStream (processor, input, { 1, 2, 256, 5, 3, 100 }, [] (int) { return true; });
+
+        for (int c = 0; c < layout.outs; ++c)
+        {
+            const auto source = layout.ins == 1 ? 0 : c;
+
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const auto in = i >= latency ? input.getSample (source, i - latency) : 0.0f;
+                const auto expected = std::isfinite (in) ? juce::jlimit (-1000.0f, 1000.0f, in) : 0.0f;
+                ASSERT_EQ (output.getSample (c, i), expected) << "channel " << c << " sample " << i;
+            }
+        }
+
+        EXPECT_EQ (processor.outputRms.load(), 0.0f);
+        EXPECT_EQ (processor.outputPeak.load(), 0.0f);
+        EXPECT_EQ (processor.gainReductionDb.load(), 0.0f);
+        EXPECT_EQ (processor.tubeLevel.load(), 0.0f);
+    }
+}
+
+TEST (BlockFrame, bypassTakesOverFromTheLastProcessedInputAndProcessingResumesFromTheStagesAsTheyWere)
+{
+    // Every stage on, so the stages hold state that a bypassed stretch must not disturb.
+    auto input = makeNoise (2, 4096, 0.7f, 5);
+    auto loud = makeNoise (2, 1024, 1.0f, 6);
+
+    MarnelAudioProcessor straight, interrupted;
+
+    for (auto* processor : { &straight, &interrupted })
+        processor->prepareToPlay (44100.0, 512);
+
+    const auto direct = runStream (straight, input, { 512 }, [] (int) { return false; });
+
+    juce::AudioBuffer<float> first (input.getArrayOfWritePointers(), 2, 0, 2048);
+    juce::AudioBuffer<float> second (input.getArrayOfWritePointers(), 2, 2048, 2048);
+    runStream (interrupted, first, { 512 }, [] (int) { return false; });
+    interrupted.outputRms.exchange (0.0f);
+    interrupted.outputPeak.exchange (0.0f);
+    interrupted.gainReductionDb.exchange (0.0f);
+    interrupted.tubeLevel.exchange (0.0f);
+
+    const auto bypassed = runStream (interrupted, loud, { 512 }, [] (int) { return true; });
+    const auto after = runStream (interrupted, second, { 512 }, [] (int) { return false; });
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (bypassed.getSample (c, i), first.getSample (c, 2045 + i)) << "the bypass delay carries the last processed input";
+
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (after.getSample (c, i), direct.getSample (c, 2048 + i)) << "channel " << c << " sample " << i;
+    }
+
+    EXPECT_EQ (interrupted.outputPeak.load(), direct.getMagnitude (2048, 2048)) << "only the processed blocks reach the meters";
+
+    // A reset or a new preparation forgets the delay's memory: a bypassed block starts from silence.
+    for (const auto forget : { +[] (MarnelAudioProcessor& p) { p.reset(); }, +[] (MarnelAudioProcessor& p) { p.prepareToPlay (44100.0, 512); } })
+    {
+        runStream (interrupted, input, { 512 }, [] (int) { return false; });
+        forget (interrupted);
+        const auto fresh = runStream (interrupted, loud, { 512 }, [] (int) { return true; });
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ (fresh.getSample (c, i), 0.0f);
+            EXPECT_EQ (fresh.getSample (c, 3), loud.getSample (c, 0));
+        }
+    }
+}

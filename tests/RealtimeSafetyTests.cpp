@@ -146,10 +146,15 @@ TEST (RealtimeSafety, processBlockNeverAllocatesLocksOrCallsTheSystemAcrossPrese
 
                     const auto violations = audioThread.run ([&]
                     {
-                        for (auto size : blockSizes)
+                        for (size_t i = 0; i < blockSizes.size(); ++i)
                         {
-                            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, 0, size);
-                            processor.processBlock (block, midi);
+                            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, 0, blockSizes[i]);
+
+                            // The host's bypass switched on and off in mid-stream.
+                            if (i % 3 == 2)
+                                processor.processBlockBypassed (block, midi);
+                            else
+                                processor.processBlock (block, midi);
                         }
                     });
                     ++runs;

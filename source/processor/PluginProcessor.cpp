@@ -207,6 +207,7 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     deEsser.prepare (sampleRate);
     tubeCompressor.prepare (sampleRate, preparedBlockSize, makeCompressorSettings());
     setLatencySamples (juce::roundToInt (tubeCompressor.getLatencyInSamples()));
+    bypassDelay.prepare (getLatencySamples());
     echoLine.prepare (static_cast<int> (std::ceil (2.0 * sampleRate)) + 2);
     echoToneState = { 0.0f, 0.0f };
     preDelayLine.prepare (static_cast<int> (std::ceil (sampleRate * 0.2)) + 2);
@@ -238,16 +239,16 @@ void MarnelAudioProcessor::releaseResources()
     // Buffers and the prepared state are kept: a host may process again without preparing.
 }
 
-void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MarnelAudioProcessor::reset()
 {
-    const juce::ScopedNoDenormals noDenormals;
+    bypassDelay.reset();
+}
 
+int MarnelAudioProcessor::prepareInput (juce::AudioBuffer<float>& buffer) noexcept
+{
     const auto numIn = getTotalNumInputChannels();
     const auto numOut = getTotalNumOutputChannels();
     const auto numSamples = buffer.getNumSamples();
-
-    if (numSamples == 0 || ! isPrepared.load())
-        return;
 
     if (numSamples > maxBlockSize.load())
         maxBlockSize.exchange (numSamples);
@@ -267,6 +268,35 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (auto i = 0; i < numSamples; ++i)
             samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-sanitiseLimit, sanitiseLimit, samples[i]) : 0.0f;
     }
+
+    return numChannels;
+}
+
+void MarnelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumSamples() == 0 || ! isPrepared.load())
+        return;
+
+    const auto numChannels = prepareInput (buffer);
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+        bypassDelay.process (channel, buffer.getWritePointer (channel), buffer.getNumSamples());
+}
+
+void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0 || ! isPrepared.load())
+        return;
+
+    const auto numChannels = prepareInput (buffer);
+
+    // A switch to bypass continues from this block's input.
+    for (auto channel = 0; channel < numChannels; ++channel)
+        bypassDelay.remember (channel, buffer.getReadPointer (channel), numSamples);
 
     deEsser.setFrequency (deessFreqValue->load());
     deEsser.setAmount (deessAmountValue->load());

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BypassDelay.h"
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/SendFilters.h"
@@ -27,6 +28,14 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The input, sanitised as for processing and delayed by the reported latency; the stages
+        and the meters rest. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    /** Forgets the bypass delay's memory; the stages keep theirs. */
+    void reset() override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -92,6 +101,8 @@ public:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
 
+    BypassDelay bypassDelay;
+
     // Meters, accumulated by the audio thread and taken by the editor with an exchange against 0.
     std::atomic<float> outputRms { 0.0f };
     std::atomic<float> outputPeak { 0.0f };
@@ -140,6 +151,10 @@ private:
     juce::CriticalSection stateTreeLock;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Copies a mono input to the second output or clears outputs without an input, silences
+        non-finite samples and clamps the rest; gives the number of channels the chain runs on. */
+    int prepareInput (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** 0 dB is unity, -100 dB or less is silence. */
     static float decibelsToGain (float decibels) noexcept;

@@ -231,3 +231,137 @@ TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
     fresh->getStateInformation (again);
     EXPECT_EQ (again, state) << "the fresh instance saves the very same bytes";
 }
+
+namespace
+{
+/** Runs a stream through the hosted plug-in in blocks of the given sizes; `beforeBlock` may
+    change parameters (the host queues them for that block). */
+template <typename BeforeBlock>
+juce::AudioBuffer<float> runStream (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                    std::initializer_list<int> blockSizes, BeforeBlock&& beforeBlock)
+{
+    juce::AudioBuffer<float> output;
+    output.makeCopyOf (input); // a plain copy of a buffer over someone else's memory would share it
+    juce::MidiBuffer midi;
+    auto block = 0;
+
+    for (auto start = 0; start < output.getNumSamples(); ++block)
+    {
+        const auto wanted = *(blockSizes.begin() + block % (int) blockSizes.size());
+        const auto size = juce::jmin (wanted, output.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
+        beforeBlock (block);
+        plugin.processBlock (piece, midi);
+        start += size;
+    }
+
+    return output;
+}
+
+juce::AudioBuffer<float> makeHostNoise (int numChannels, int numSamples, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+        for (auto i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 1.6f - 0.8f);
+
+    return buffer;
+}
+} // namespace
+
+TEST (HostView, withBypassOnTheOutputIsTheInputDelayedByTheReportedLatency)
+{
+    using Set = juce::AudioChannelSet;
+    const struct { Set in, out; const char* name; } layouts[] = {
+        { Set::mono(), Set::mono(), "mono" }, { Set::stereo(), Set::stereo(), "stereo" }, { Set::mono(), Set::stereo(), "mono to stereo" },
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& layout : layouts)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + layout.name);
+            auto plugin = loadPlugin (rate, 256);
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (plugin->setBusesLayout (makeLayout (layout.in, layout.out)));
+            plugin->prepareToPlay (rate, 256);
+
+            const auto latency = plugin->getLatencySamples();
+            EXPECT_EQ (latency, 3);
+            auto* bypass = plugin->getBypassParameter();
+            ASSERT_NE (bypass, nullptr);
+            bypass->setValueNotifyingHost (1.0f);
+
+            const auto input = makeHostNoise (2, 3000, (int) rate);
+            const auto output = runStream (*plugin, input, { 256, 1, 2, 97 }, [] (int) {});
+
+            for (int c = 0; c < layout.out.size(); ++c)
+            {
+                const auto source = layout.in.size() == 1 ? 0 : c;
+
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                    ASSERT_EQ (output.getSample (c, i), i < latency ? 0.0f : input.getSample (source, i - latency))
+                        << "channel " << c << " sample " << i;
+            }
+
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST (HostView, switchingBypassInMidStreamKeepsEverySampleInItsPlace)
+{
+    auto plugin = loadPlugin (48000.0, 128);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 128);
+    const auto latency = plugin->getLatencySamples();
+    ASSERT_EQ (latency, 3);
+
+    // With every stage off and the output at 0 dB, processing also gives the input delayed by
+    // the latency, so a switch either way must keep each sample where it was.
+    for (const auto* name : { "De-Ess On", "Comp On", "Echo On", "Plate On" })
+    {
+        auto* stage = findParameter (*plugin, name);
+        ASSERT_NE (stage, nullptr) << name;
+        stage->setValueNotifyingHost (0.0f);
+    }
+
+    auto warmUp = makeHostNoise (2, 48000 / 5, 3);
+    runStream (*plugin, warmUp, { 128 }, [] (int) {}); // the stages' 50 ms switch ramps
+
+    // Blocks of 128: processed, bypassed for three, processed for two, bypassed, processed.
+    const bool bypassed[] = { false, true, true, true, false, false, true, false };
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    const auto input = makeHostNoise (2, 128 * (int) std::size (bypassed), 4);
+    const auto output = runStream (*plugin, input, { 128 }, [&] (int block)
+    {
+        bypass->setValueNotifyingHost (bypassed[block] ? 1.0f : 0.0f);
+    });
+
+    const auto inputAt = [&] (int c, int i) { return i >= 0 ? input.getSample (c, i) : warmUp.getSample (c, warmUp.getNumSamples() + i); };
+    auto bypassStart = 0;
+
+    for (int block = 0; block < (int) std::size (bypassed); ++block)
+    {
+        if (bypassed[block] && (block == 0 || ! bypassed[block - 1]))
+            bypassStart = block * 128;
+
+        // Back from bypass, the first samples are what the stages held when bypass began: they
+        // carry on from where they stopped.
+        const auto resuming = block > 0 && bypassed[block - 1] && ! bypassed[block];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int k = 0; k < 128; ++k)
+            {
+                const auto i = block * 128 + k;
+                const auto expected = resuming && k < latency ? inputAt (c, bypassStart - latency + k) : inputAt (c, i - latency);
+                ASSERT_EQ (output.getSample (c, i), expected) << "block " << block << " channel " << c << " sample " << k;
+            }
+        }
+    }
+}
