@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/WidgetTestHelpers.h"
 #include "processor/PluginProcessor.h"
@@ -178,6 +179,25 @@ TEST_F (KnobFixture, TextBoxShowsTheParametersValueTextAndFollowsTheParameter)
     setParameter (processor, ParameterIds::compThreshold, -6.5f);
     EXPECT_DOUBLE_EQ (knob.getValue(), -6.5);
     EXPECT_EQ (textBox->getText(), "-6.5 dB");
+}
+
+TEST_F (KnobFixture, AValueTypedIntoTheTextBoxReadsAsTheBoxShowsIt)
+{
+    auto& knob = makeKnob (ParameterIds::delayTone, KnobKind::small, { 0, 0, 116, 142 });
+    auto* textBox = findTextBox (knob);
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_EQ (textBox->getText(), "6.0 kHz");
+
+    // Typed over the selected text, as a user does, then Return.
+    textBox->showEditor();
+    auto* editor = textBox->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->insertTextAtCaret ("3.0 kHz");
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return textBox->getCurrentTextEditor() == nullptr; }));
+
+    EXPECT_NEAR (getParameter (processor, ParameterIds::delayTone), 3000.0f, 0.01f);
+    EXPECT_EQ (textBox->getText(), "3.0 kHz");
 }
 
 TEST_F (KnobFixture, UnknownParameterLeavesAnUnboundKnobThatStillTurns)

@@ -179,18 +179,71 @@ TEST (ValueTexts, roundHalvesToEvenAndSwitchUnitsAtOneKilohertz)
     EXPECT_EQ (formatRatio (2.25f), "2.2:1");
 }
 
-TEST (ParameterLayout, typedTextGoesThroughTheDefaultParsing)
+TEST (ParameterLayout, everyValueTextReadsBackAsTheSameText)
 {
+    // What a host does with a text it showed: reads it back and shows the value it got.
+    // For every parameter, positions across its travel: both ends, the default, the middle
+    // (the skew centre of the skewed ranges), a sweep and a few uneven points.
+    std::vector<float> positions { 0.0f, 1.0f, 0.5f, 0.001f, 0.013f, 0.377f, 0.501f, 0.612f, 0.987f, 0.999f };
+
+    for (int step = 1; step < 64; ++step)
+        positions.push_back ((float) step / 64.0f);
+
+    MarnelAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), numParameters);
+
+    for (auto* parameter : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        auto cases = positions;
+        cases.push_back (ranged->getDefaultValue());
+
+        for (const auto position : cases)
+        {
+            const auto text = ranged->getText (position, 0);
+            const auto readBack = ranged->getValueForText (text);
+            EXPECT_EQ (ranged->getText (readBack, 0), text) << ranged->getParameterID() << " at " << position << " reads \""
+                                                             << text << "\" as " << ranged->convertFrom0to1 (readBack);
+        }
+    }
+}
+
+TEST (ParameterLayout, typedTextsReadInTheParametersOwnUnits)
+{
+    // clang-format off
+    const struct { const char* id; const char* text; float value; } rows[] = {
+        // A "k" after the number, in any case, means thousands; a plain number is in hertz.
+        { "deessFreq",     "6.5 kHz",  6500 }, { "deessFreq",    "6500",     6500 }, { "deessFreq",    "6500 Hz", 6500 },
+        { "deessFreq",     "6.5k",     6500 }, { "deessFreq",    "6.5 KHZ",  6500 }, { "deessFreq",    " 7.25khz", 7250 },
+        { "delayTone",     "3.0 kHz",  3000 }, { "delayTone",    "3000",     3000 }, { "delayTone",    "3000 Hz", 3000 },
+        { "delayTone",     "12 K",    12000 }, { "reverbLowCut", "1.0 kHz",  1000 }, { "reverbLowCut", "1000",    1000 },
+        { "reverbLowCut",  "0.45 kHz", 450 },  { "reverbLowCut", "450 Hz",    450 },
+        // "1000 Hz" is shown from 999.5 Hz up; it reads as 1000 Hz, shown as "1.0 kHz".
+        { "reverbLowCut",  "1000 Hz",  1000 },
+        // The range still clamps.
+        { "deessFreq",     "20 kHz",  12000 }, { "deessFreq",    "2 Hz",     3000 },
+        // Units, "%" and ":1" are ignored.
+        { "compRatio",     "4.0:1",      4 },  { "compRatio",    "2.5",       2.5f }, { "outputGain",  "-12.0 dB",  -12 },
+        { "outputGain",    "+3 dB",      3 },  { "deessAmount",  "35 %",       35 },  { "deessAmount", "35%",        35 },
+        { "compAttack",    "0.1 ms",  0.1f },  { "compRelease",  "1.5k ms",  1500 },
+        // No number: read as 0, then clamped, as before.
+        { "deessFreq",     "kHz",     3000 },  { "outputGain",   "loud",        0 },  { "delayTime",   "",            1 },
+        // Switches and choices keep JUCE's words and item texts.
+        { "compOn",        "Off",        0 },  { "delayPingPong", "on",         1 },
+        { "tubeType",      "VINTAGE - EF86", 3 }, { "meterMode", "Gain Reduction", 1 },
+    };
+    // clang-format on
+
     MarnelAudioProcessor processor;
 
-    // "6.5 kHz" reads as 6.5, which the frequency range clamps to its 3000 Hz floor.
-    EXPECT_EQ (parameterOf (processor, "deessFreq").getValueForText ("6.5 kHz"), 0.0f);
-
-    auto& ratio = parameterOf (processor, "compRatio");
-    EXPECT_NEAR (ratio.convertFrom0to1 (ratio.getValueForText ("4.0:1")), 4.0f, 1.0e-4f);
-
-    auto& gain = parameterOf (processor, "outputGain");
-    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValueForText ("-12.0 dB")), -12.0f, 1.0e-4f);
+    for (const auto& row : rows)
+    {
+        auto& parameter = parameterOf (processor, row.id);
+        EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValueForText (row.text)), row.value, 1.0e-4f * juce::jmax (1.0f, std::abs (row.value)))
+            << row.id << " \"" << row.text << "\"";
+    }
 }
 
 TEST (ParameterLayout, onlyTheTenthStepParametersSnapToTheirGrid)

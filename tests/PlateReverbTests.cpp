@@ -311,33 +311,45 @@ TEST_F (ReverbSendFixture, PassesTheInputExactlyWhileOffAndKeepsTheTail)
     EXPECT_GT (silence.getRMSLevel (0, 2400, 7200), 0.01f);
 }
 
-TEST (ReverbSend, ProcessesABlockLongerThanAnnouncedLikeItsPieces)
+TEST (ReverbSend, ProcessesBlocksLongerThanAnnouncedAsItsAnnouncedBlocksWithoutGrowing)
 {
-    const auto run = [] (bool inOneBlock)
+    constexpr int announced = 64;
+    constexpr int streamLength = 4800;
+
+    // The same stream in blocks of the announced size, or in blocks one longer, 3 and 8 times
+    // as long and then all the rest at once. The wet amount ramps across the first 2400
+    // samples, and the 20 ms pre-delay is longer than a block.
+    const auto run = [&] (int numChannels, bool longBlocks)
     {
-        ChainHarness chain (2, 2, 48000.0, 64);
+        ChainHarness chain (numChannels, numChannels, 48000.0, announced);
         chain.setParameter (id::reverbOn, 1.0f);
-        chain.setParameter (id::reverbMix, 50.0f);
+        chain.setParameter (id::reverbMix, 20.0f);
         chain.prepare();
+        chain.setParameter (id::reverbMix, 60.0f);
 
-        auto buffer = makeNoise (2, 4800, 9);
-
+        auto buffer = makeNoise (numChannels, streamLength, 9);
         juce::MidiBuffer midi;
-        const auto pieceLength = inOneBlock ? buffer.getNumSamples() : 64;
+        const int longSizes[] = { announced + 1, 3 * announced, 8 * announced, streamLength };
 
-        for (auto start = 0; start < buffer.getNumSamples(); start += pieceLength)
+        for (auto start = 0, block = 0; start < buffer.getNumSamples(); ++block)
         {
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, pieceLength);
+            const auto length = juce::jmin (longBlocks ? longSizes[block] : announced, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, length);
             chain.processor.processBlock (piece, midi);
+            start += length;
         }
 
-        EXPECT_EQ (chain.processor.reverbScratch.getNumSamples(), pieceLength);
+        EXPECT_EQ (chain.processor.reverbScratch.getNumSamples(), announced);
         return buffer;
     };
 
-    const auto whole = run (true);
-    const auto pieces = run (false);
+    for (const auto numChannels : { 2, 1 })
+    {
+        SCOPED_TRACE (numChannels);
+        const auto inLongBlocks = run (numChannels, true);
+        const auto inAnnouncedBlocks = run (numChannels, false);
 
-    EXPECT_GT (whole.getRMSLevel (0, 2400, 2400), 0.01f);
-    expectIdentical (whole, pieces);
+        EXPECT_GT (inLongBlocks.getRMSLevel (0, 2400, 2400), 0.01f);
+        expectIdentical (inLongBlocks, inAnnouncedBlocks);
+    }
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AllocationCounter.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/RealtimeGuard.h"
 
@@ -23,7 +22,8 @@ bool contains (const std::vector<long>& calls, long number)
 
 const char* const stageSwitches[] = { ParameterIds::deessOn, ParameterIds::compOn, ParameterIds::delayOn, ParameterIds::reverbOn };
 
-/** Block sizes from 1 to the prepared size: the small and boundary ones, then random ones. */
+/** Block sizes from 1 to the prepared size (the small and boundary ones, then random ones), and
+    the longer blocks hosts send although they announced less: one more, 3 and 8 times as many. */
 std::vector<int> makeBlockSizes (int preparedSize, juce::Random& random)
 {
     std::vector<int> sizes { 1, 2, 3, 5, 17, preparedSize / 2 + 1, preparedSize - 1, preparedSize };
@@ -33,6 +33,9 @@ std::vector<int> makeBlockSizes (int preparedSize, juce::Random& random)
 
     for (auto& size : sizes)
         size = juce::jlimit (1, preparedSize, size);
+
+    for (auto size : { preparedSize + 1, 3 * preparedSize, 8 * preparedSize })
+        sizes.push_back (size);
 
     return sizes;
 }
@@ -121,7 +124,8 @@ TEST (RealtimeSafety, processBlockNeverAllocatesLocksOrCallsTheSystemAcrossPrese
             processor.prepareToPlay (setup.rate, setup.blockSize);
 
             const auto numChannels = juce::jmax (layout.ins, layout.outs);
-            juce::AudioBuffer<float> buffer (numChannels, setup.blockSize);
+            const auto longestBlock = 8 * setup.blockSize;
+            juce::AudioBuffer<float> buffer (numChannels, longestBlock);
 
             for (int program = 0; program < processor.getNumPrograms(); ++program)
             {
@@ -140,7 +144,7 @@ TEST (RealtimeSafety, processBlockNeverAllocatesLocksOrCallsTheSystemAcrossPrese
                         for (auto* id : stageSwitches)
                             setParameter (processor, id, 1.0f);
 
-                    buffer = makeNoise (numChannels, setup.blockSize, 0.7f, runs + 1);
+                    buffer = makeNoise (numChannels, longestBlock, 0.7f, runs + 1);
                     buffer.setSample (0, setup.blockSize / 3, std::numeric_limits<float>::quiet_NaN());
                     const auto blockSizes = makeBlockSizes (setup.blockSize, random);
 
@@ -169,38 +173,4 @@ TEST (RealtimeSafety, processBlockNeverAllocatesLocksOrCallsTheSystemAcrossPrese
     }
 
     EXPECT_GE (runs, 3 * 6 * 6);
-}
-
-TEST (RealtimeSafety, aBlockLongerThanAnnouncedGrowsTheReverbScratchOnceAndNothingElse)
-{
-    if (! RealtimeThread::isAvailable())
-        GTEST_SKIP() << "the guard is compiled out of sanitizer builds";
-
-    MarnelAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
-    auto buffer = makeNoise (2, 1024, 0.5f);
-    juce::MidiBuffer midi;
-
-    {
-        // The one growth the audio side accepts: the reverb's scratch buffer, on the audio thread,
-        // when a host sends more than it announced. Its own allocation may make system calls.
-        const ScopedAllocationCounter counter;
-        processor.processBlock (buffer, midi);
-        EXPECT_EQ (counter.getAllocations(), 1u);
-        EXPECT_EQ (counter.getFrees(), 1u);
-        EXPECT_EQ (processor.reverbScratch.getNumSamples(), 1024);
-    }
-
-    RealtimeThread audioThread;
-    const auto later = audioThread.run ([&]
-    {
-        for (auto size : { 1024, 1000, 256, 17, 1024 })
-        {
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, size);
-            processor.processBlock (block, midi);
-        }
-    });
-
-    EXPECT_FALSE (later.any()) << "once grown, no block up to that length touches the heap or the system: " << later.describe();
-    EXPECT_EQ (processor.maxBlockSize.load(), 1024);
 }

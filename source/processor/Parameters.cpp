@@ -27,18 +27,31 @@ juce::String formatRatio (float value)
     return juce::String (static_cast<double> (value), 1) + ":1";
 }
 
+float valueFromText (const juce::String& text)
+{
+    // JUCE's own number reading, so a plain number reads exactly as the default does; it stops
+    // at the first character that is not part of the number.
+    auto position = text.getCharPointer();
+    const auto number = juce::CharacterFunctions::readDoubleValue (position);
+    const auto next = *position.findEndOfWhitespace();
+    const auto scale = next == 'k' || next == 'K' ? 1000.0 : 1.0;
+    return static_cast<float> (number * scale);
+}
+
 juce::AudioParameterFloatAttributes makeUnitAttributes (const juce::String& unit, int decimals)
 {
     return juce::AudioParameterFloatAttributes()
         .withLabel (unit)
-        .withStringFromValueFunction ([unit, decimals] (float value, int) { return formatValueWithUnit (value, unit, decimals); });
+        .withStringFromValueFunction ([unit, decimals] (float value, int) { return formatValueWithUnit (value, unit, decimals); })
+        .withValueFromStringFunction (valueFromText);
 }
 
 juce::AudioParameterFloatAttributes makeFrequencyAttributes()
 {
     return juce::AudioParameterFloatAttributes()
         .withLabel ("Hz")
-        .withStringFromValueFunction ([] (float value, int) { return formatFrequency (value); });
+        .withStringFromValueFunction ([] (float value, int) { return formatFrequency (value); })
+        .withValueFromStringFunction (valueFromText);
 }
 
 namespace
@@ -93,7 +106,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout MarnelAudioProcessor::create
                            "Comp Ratio",
                            skewedRange (1.0f, 20.0f, 4.0f),
                            4.0f,
-                           juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float value, int) { return formatRatio (value); })));
+                           juce::AudioParameterFloatAttributes()
+                               .withStringFromValueFunction ([] (float value, int) { return formatRatio (value); })
+                               .withValueFromStringFunction (valueFromText)));
     layout.add (makeFloat (id::compAttack, "Comp Attack", skewedRange (0.1f, 100.0f, 10.0f), 10.0f, makeUnitAttributes ("ms", 1)));
     layout.add (makeFloat (id::compRelease, "Comp Release", skewedRange (20.0f, 1500.0f, 200.0f), 150.0f, makeUnitAttributes ("ms", 0)));
     layout.add (makeFloat (id::compDrive, "Tube Drive", linearRange (0.0f, 24.0f, 0.1f), 6.0f, makeUnitAttributes ("dB", 1)));

@@ -45,5 +45,11 @@ juce::String formatFrequency (float value);
 /** "4.0:1". */
 juce::String formatRatio (float value);
 
+/** Reads a value typed into a host or a knob's text box, in the parameter's own units, so that
+    every text the functions above write reads back: the leading number, times 1000 when a "k"
+    follows it ("6.5 kHz", "2k"); whatever else follows ("Hz", "ms", "dB", "%", ":1") is ignored.
+    A text that starts with no number reads as 0, as JUCE's default reading has it. */
+float valueFromText (const juce::String& text);
+
 juce::AudioParameterFloatAttributes makeUnitAttributes (const juce::String& unit, int decimals);
 juce::AudioParameterFloatAttributes makeFrequencyAttributes();

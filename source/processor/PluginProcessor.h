@@ -99,6 +99,10 @@ public:
         numChannels (1 or 2) channels. */
     void processReverb (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
+    /** The send on one piece of at most the scratch's length, channels 1 or 2 (for 1, both
+        pointers are that channel), with the pre-delay in whole samples. */
+    void processReverbPiece (float* const* samples, int channels, int numSamples, int preDelayWhole) noexcept;
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother;
 
     BypassDelay bypassDelay;

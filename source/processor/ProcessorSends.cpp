@@ -197,10 +197,6 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     const auto numSamples = buffer.getNumSamples();
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels(), 2);
 
-    // Only a block longer than the host announced can make this allocate.
-    if (reverbScratch.getNumChannels() != 2 || reverbScratch.getNumSamples() != numSamples)
-        reverbScratch.setSize (2, numSamples, false, false, true);
-
     const auto preDelay = preDelayLine.clampDelay (static_cast<float> (sampleRate) * (reverbPreDelayValue->load() * 0.001f));
     const auto preDelayWhole = static_cast<int> (std::floor (preDelay));
     lowCutFilter.setCutoffFrequency (reverbLowCutValue->load());
@@ -208,9 +204,23 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
 
     reverbWetSmoother.setTargetValue (reverbOnValue->load() > 0.5f ? fraction (reverbMixValue) : 0.0f);
 
-    if (channels < 1)
+    // The scratch keeps the size prepareToPlay gave it: a block longer than the host announced
+    // goes through in pieces of that size rather than growing it on the audio thread. Every
+    // state carries over from piece to piece, so the pieces sound as the whole block would.
+    const auto pieceSize = reverbScratch.getNumSamples();
+
+    if (channels < 1 || pieceSize < 1 || reverbScratch.getNumChannels() < channels)
         return;
 
+    for (auto start = 0; start < numSamples; start += pieceSize)
+    {
+        float* const samples[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
+        processReverbPiece (samples, channels, juce::jmin (pieceSize, numSamples - start), preDelayWhole);
+    }
+}
+
+void MarnelAudioProcessor::processReverbPiece (float* const* samples, int channels, int numSamples, int preDelayWhole) noexcept
+{
     // Pre-delay (a whole number of samples: write, then read back) of each channel into the
     // scratch. The line takes the block in stretches of at most its size less the delay, so no
     // write reaches a slot that is still to be read; each stretch is written, then read back.
@@ -221,7 +231,7 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     for (auto c = 0; c < channels; ++c)
     {
         auto* memory = preDelayLine.buffers[(size_t) c].data();
-        const auto* input = buffer.getReadPointer (c);
+        const auto* input = samples[c];
         auto* delayed = sends[c];
         auto& position = preDelayLine.positions[(size_t) c];
 
@@ -275,8 +285,6 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     }
 
     // The wet/dry mix; while the wet amount holds still, a plain loop per channel.
-    float* samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-
     if (reverbWetSmoother.isSmoothing())
     {
         for (auto i = 0; i < numSamples; ++i)

@@ -175,6 +175,25 @@ TEST (HostView, listsTheThirteenProgramsBehindTheWrappersProgramParameter)
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
 }
 
+TEST (HostView, aValueTypedIntoTheHostsFieldReadsAsThePlugInShowsIt)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const struct { const char* name; const char* typed; const char* shown; } rows[] = {
+        { "De-Ess Freq", "6.5 kHz", "6.5 kHz" }, { "Delay Tone", "3.0 kHz", "3.0 kHz" },
+        { "Reverb Low Cut", "1.0 kHz", "1.0 kHz" }, { "De-Ess Freq", "9000 Hz", "9.0 kHz" },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto* parameter = findParameter (*plugin, row.name);
+        ASSERT_NE (parameter, nullptr) << row.name;
+        parameter->setValue (parameter->getValueForText (row.typed));
+        EXPECT_EQ (parameter->getCurrentValueAsText(), row.shown) << row.name << " \"" << row.typed << "\"";
+    }
+}
+
 TEST (HostView, aProgramChangeFromTheHostAppliesThePreset)
 {
     auto plugin = loadPlugin();
