@@ -9,6 +9,8 @@ set(SELVANE_SOURCES
     source/processor/FactoryPresets.cpp
     source/processor/ProcessorState.cpp
     source/processor/ProcessorSends.cpp
+    source/processor/ListenerRelays.h
+    source/processor/ListenerRelays.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
     source/processor/Utf8Validation.h

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ListenerRelays.h"
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/SendFilters.h"
@@ -27,6 +28,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -53,6 +56,11 @@ public:
     juce::String getSkinChoice() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Listeners hear the processor through relays, which hold back the reports of a program
+        change made off the message thread until the next audio block. */
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -143,6 +151,9 @@ private:
 
     /** 0 dB is unity, -100 dB or less is silence. */
     static float decibelsToGain (float decibels) noexcept;
+
+    // Last, so that the relays leave the listener list before anything else goes.
+    ListenerRelays listenerRelays { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarnelAudioProcessor)
 };
