@@ -11,6 +11,8 @@ set(SELVANE_SOURCES
     source/processor/ProcessorSends.cpp
     source/processor/BypassDelay.h
     source/processor/BypassDelay.cpp
+    source/processor/ListenerRelays.h
+    source/processor/ListenerRelays.cpp
     source/dsp/DeEsser.h
     source/dsp/DeEsser.cpp
     source/processor/Utf8Validation.h

@@ -22,6 +22,7 @@ PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth xdotool x11-apps imagemagick
     clang libclang-rt-14-dev
+    ardour
 )
 
 install_packages() {

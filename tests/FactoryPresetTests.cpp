@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "support/HostCallRecorder.h"
 #include "support/ProcessorTestHelpers.h"
@@ -188,6 +190,97 @@ TEST (FactoryPresets, EveryParameterButTheMeterModeIsWrittenInsideItsOwnGesture)
     }
 
     EXPECT_TRUE (recorder.calls == expected);
+}
+
+namespace
+{
+/** A host's program change, made on a thread of the host's as JUCE's VST3 wrapper on Linux makes it. */
+void setProgramOffTheMessageThread (MarnelAudioProcessor& processor, int index)
+{
+    std::thread host ([&] { processor.setCurrentProgram (index); });
+    host.join();
+}
+
+/** The state of a project saved with a program and two knobs turned after it. */
+juce::MemoryBlock stateWithEditsAfterProgram (int index)
+{
+    MarnelAudioProcessor saved;
+    saved.setCurrentProgram (index);
+    setParameter (saved, "compThreshold", -28.0f);
+    setParameter (saved, "tubeType", 5.0f);
+
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    return state;
+}
+
+void processOneBlock (MarnelAudioProcessor& processor)
+{
+    auto buffer = makeNoise (2, 64, 0.1f);
+    process (processor, buffer);
+}
+} // namespace
+
+TEST (FactoryPresets, AProgramChangeOffTheMessageThreadLoadsAtOnceAndIsReportedWithTheNextBlocksValues)
+{
+    MarnelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    HostCallRecorder recorder (processor);
+
+    setProgramOffTheMessageThread (processor, 10);
+
+    EXPECT_EQ (processor.getCurrentProgram(), 10);
+    EXPECT_NEAR (getParameter (processor, "compThreshold"), expectedValue (10, "compThreshold"), valueTolerance);
+    EXPECT_NEAR (getParameter (processor, "delayTime"), expectedValue (10, "delayTime"), valueTolerance);
+    EXPECT_TRUE (recorder.calls.empty()) << "the reports wait for the next block";
+
+    // A host reopening a project sets the saved program, then restores the saved state.
+    const auto state = stateWithEditsAfterProgram (10);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    recorder.calls.clear();
+
+    processOneBlock (processor);
+
+    const auto& parameters = processor.getParameters();
+    std::vector<HostCallRecorder::Call> expected;
+
+    for (auto index = 0; index < parameters.size() - 1; ++index)
+        expected.push_back ({ HostCallRecorder::Kind::valueChange, index });
+
+    ASSERT_TRUE (recorder.calls == expected) << "one value each, no gestures, the meter mode untouched";
+
+    for (const auto& call : recorder.calls)
+        EXPECT_FLOAT_EQ (call.value, parameters[call.parameterIndex]->getValue()) << call.parameterIndex;
+
+    EXPECT_NEAR (getParameter (processor, "compThreshold"), -28.0f, valueTolerance) << "the restored edit, not the program's value";
+    EXPECT_EQ (getParameter (processor, "tubeType"), 5.0f);
+
+    recorder.calls.clear();
+    processOneBlock (processor);
+    EXPECT_TRUE (recorder.calls.empty()) << "each held-back report goes out once";
+}
+
+TEST (FactoryPresets, HeldBackReportsReachEachListenerOnceAndNoneThatHasGone)
+{
+    MarnelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    HostCallRecorder staying (processor);
+    auto leaving = std::make_unique<HostCallRecorder> (processor);
+    processor.addListener (&staying);
+
+    setProgramOffTheMessageThread (processor, 3);
+    auto* gone = leaving.get();
+    processor.removeListener (gone);
+    processOneBlock (processor);
+
+    EXPECT_EQ (staying.calls.size(), static_cast<size_t> (processor.getParameters().size() - 1));
+    EXPECT_TRUE (gone->calls.empty());
+
+    // A listener that is gone from the processor may be deleted before the next block.
+    leaving.reset();
+    setProgramOffTheMessageThread (processor, 4);
+    processOneBlock (processor);
+    EXPECT_EQ (staying.calls.size(), static_cast<size_t> (2 * (processor.getParameters().size() - 1)));
 }
 
 TEST (FactoryPresets, ProgramIndicesOutsideTheTableChangeNothing)

@@ -122,9 +122,16 @@ void MarnelAudioProcessor::setCurrentProgram (int index)
     if (preset == nullptr)
         return;
 
-    loadingState.exchange (true);
-    applyPreset (parameters, *preset);
-    loadingState.exchange (false);
+    {
+        // Off the message thread this is a host's program change, which may be followed by a
+        // state restore before the next block: its reports go out with that block's values.
+        const ListenerRelays::ScopedDeferral deferReports (listenerRelays, ! juce::MessageManager::existsAndIsCurrentThread());
+
+        loadingState.exchange (true);
+        applyPreset (parameters, *preset);
+        loadingState.exchange (false);
+    }
+
     currentProgram.exchange (index);
     presetModified.exchange (false);
 }
@@ -152,6 +159,16 @@ bool MarnelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         return true;
 
     return input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo();
+}
+
+void MarnelAudioProcessor::addListener (juce::AudioProcessorListener* listener)
+{
+    listenerRelays.add (listener);
+}
+
+void MarnelAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
+{
+    listenerRelays.remove (listener);
 }
 
 void MarnelAudioProcessor::parameterChanged (const juce::String&, float)
@@ -274,6 +291,9 @@ int MarnelAudioProcessor::prepareInput (juce::AudioBuffer<float>& buffer) noexce
 
 void MarnelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The wrapper hands the host what it was told off its message thread right after this block.
+    listenerRelays.reportDeferred();
+
     if (buffer.getNumSamples() == 0 || ! isPrepared.load())
         return;
 
@@ -286,6 +306,9 @@ void MarnelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
 void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // The wrapper hands the host what it was told off its message thread right after this block.
+    listenerRelays.reportDeferred();
 
     const auto numSamples = buffer.getNumSamples();
 

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BypassDelay.h"
+#include "ListenerRelays.h"
 #include "dsp/DeEsser.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/SendFilters.h"
@@ -62,6 +63,11 @@ public:
     juce::String getSkinChoice() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Listeners hear the processor through relays, which hold back the reports of a program
+        change made off the message thread until the next audio block. */
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -162,6 +168,9 @@ private:
 
     /** 0 dB is unity, -100 dB or less is silence. */
     static float decibelsToGain (float decibels) noexcept;
+
+    // Last, so that the relays leave the listener list before anything else goes.
+    ListenerRelays listenerRelays { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarnelAudioProcessor)
 };
