@@ -51,8 +51,8 @@ public:
 /** A checker that asks the server, watched by one panel-like listener, after one finished check. */
 struct CheckedOnce
 {
-    explicit CheckedOnce (const LoopbackHttpServer& server)
-        : checker (server.getEndpoint()),
+    explicit CheckedOnce (const LoopbackHttpServer& server, size_t threadStackSize = 0)
+        : checker (server.getEndpoint(), threadStackSize),
           recorder (checker)
     {
         checker.startCheck();
@@ -252,6 +252,52 @@ TEST_F (UpdateCheckerTest, FollowsThreeRedirectsButNotAFourth)
         ASSERT_TRUE (check.finished);
         EXPECT_EQ (check.checker.getStatus(), hops <= 3 ? UpdateStatus::updateAvailable : UpdateStatus::failed);
         EXPECT_EQ (server.getTargets().size(), 4); // the request and the redirects that were followed
+    }
+}
+
+TEST_F (UpdateCheckerTest, ADeeplyNestedReplyFailsWithoutReachingTheParser)
+{
+    // The parser recurses once per level. Unchecked, 64 KiB of "[" overrun Linux's default 8 MB
+    // thread stack, and far fewer the 1 MB that other systems give a thread.
+    const auto brackets = [] (const char* text, int count) { return juce::String::repeatedString (text, count); };
+
+    // A valid reply whose array makes it depth levels deep in all.
+    const auto nested = [&] (int depth) { return "{\"version\": \"1.2.0\", \"x\": " + brackets ("[", depth - 1) + brackets ("]", depth - 1) + "}"; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        UpdateStatus expected;
+    };
+
+    const Case cases[] {
+        { "64 KiB of [", brackets ("[", 65536), UpdateStatus::failed },
+        { "{\"a\": repeated", brackets ("{\"a\":", 65536 / 5), UpdateStatus::failed },
+        { "nested as deep as allowed", nested (32), UpdateStatus::updateAvailable },
+        { "one level deeper", nested (33), UpdateStatus::failed },
+        { "brackets and an escaped quote inside strings", "{\"version\": \"1.2.0\", \"note\": \"" + brackets ("[{", 5000) + "\\\"" + brackets ("[", 40) + "\"}", UpdateStatus::updateAvailable },
+        { "an escaped backslash that ends a string", "{\"note\": \"\\\\\", \"version\": \"1.2.0\", \"x\": " + brackets ("[", 32) + brackets ("]", 32) + "}", UpdateStatus::failed },
+    };
+
+    LoopbackHttpServer server (LoopbackHttpServer::Reply {});
+    ASSERT_TRUE (server.isListening());
+
+    for (const size_t stackSize : { size_t (0), size_t (1024 * 1024) })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (stackSize == 0 ? ", default stack" : ", 1 MB stack"));
+            removeSettingsFolder();
+
+            server.setReply (LoopbackHttpServer::Reply::answer (200, c.body));
+            const CheckedOnce check (server, stackSize);
+            ASSERT_TRUE (check.finished);
+
+            EXPECT_EQ (check.checker.getStatus(), c.expected);
+            EXPECT_EQ (check.checker.getLatestVersion(), c.expected == UpdateStatus::failed ? "" : "1.2.0");
+            EXPECT_EQ (settingsFile.exists(), c.expected != UpdateStatus::failed);
+        }
     }
 }
 

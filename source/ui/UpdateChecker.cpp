@@ -8,6 +8,10 @@ constexpr int requestTimeoutMs = 6000;
 constexpr int maxRedirects = 3;
 constexpr int threadStopTimeoutMs = 4000;
 
+// The reply is one flat object; this leaves room and keeps the JSON parser, which recurses once
+// per level with no limit of its own, far from the end of any thread's stack.
+constexpr int maxReplyNesting = 32;
+
 // The reply is a few dozen bytes of JSON; anything far larger is not a reply of ours, and is not
 // worth holding in memory.
 constexpr size_t maxReplyBytes = 64 * 1024;
@@ -36,6 +40,43 @@ juce::String getVersionText (const juce::var& reply)
     return {};
 }
 
+/** True when no array or object in the text lies deeper than maxDepth. Brackets inside strings
+    do not count. */
+bool isNestedAtMost (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (const auto c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
 /** The whole body, or nothing when the transfer broke off or the body is too large. */
 juce::String readReplyBody (juce::WebInputStream& stream)
 {
@@ -50,8 +91,8 @@ juce::String readReplyBody (juce::WebInputStream& stream)
 } // namespace
 
 //==============================================================================
-UpdateChecker::UpdateChecker (UpdateEndpoint endpointToAsk)
-    : juce::Thread ("Selvane update check"),
+UpdateChecker::UpdateChecker (UpdateEndpoint endpointToAsk, size_t updateThreadStackSize)
+    : juce::Thread ("Selvane update check", updateThreadStackSize),
       endpoint (std::move (endpointToAsk))
 {
     const auto settings = readUpdateSettings (getDefaultDownloadPage());
@@ -170,7 +211,8 @@ void UpdateChecker::run()
     if (threadShouldExit())
         return;
 
-    const auto reply = juce::JSON::parse (body);
+    // Parsed only when shallow: the parser would run off the end of the stack on a deep one.
+    const auto reply = isNestedAtMost (body, maxReplyNesting) ? juce::JSON::parse (body) : juce::var();
     const auto version = getVersionText (reply);
     auto page = reply.getProperty ("url", {}).toString();
 

@@ -36,8 +36,9 @@ class UpdateChecker : public juce::ChangeBroadcaster,
                       private juce::Thread
 {
 public:
-    /** Reads the cached result from the settings file; a cached newer version is available at once. */
-    explicit UpdateChecker (UpdateEndpoint endpointToAsk = {});
+    /** Reads the cached result from the settings file; a cached newer version is available at once.
+        The update thread gets the system's default stack unless a size is given. */
+    explicit UpdateChecker (UpdateEndpoint endpointToAsk = {}, size_t updateThreadStackSize = 0);
 
     /** Cancels a request in progress and waits up to 4000 ms for the thread to end. */
     ~UpdateChecker() override;
