@@ -301,6 +301,55 @@ TEST_F (UpdateCheckerTest, ADeeplyNestedReplyFailsWithoutReachingTheParser)
     }
 }
 
+TEST_F (UpdateCheckerTest, RedirectsAreFollowedOnlyOnTheRequestsOwnSchemeHostAndPort)
+{
+    struct Case
+    {
+        const char* name;
+        const char* location; // {P}: the asked server's port, {Q}: the other server's
+        const char* followedTo; // the second request's target; null: the redirect is refused
+    };
+
+    const Case cases[] {
+        { "an absolute address on the same endpoint", "http://127.0.0.1:{P}/final", "/final" },
+        { "the same endpoint without a scheme", "//127.0.0.1:{P}/final", "/final" },
+        { "a path relative to the request", "final?x=1", "/api/selvane/final?x=1" },
+        { "https on the same host and port", "https://127.0.0.1:{P}/final", nullptr },
+        { "another name of the same host", "http://localhost:{P}/final", nullptr },
+        { "another port", "http://127.0.0.1:{Q}/final", nullptr },
+        { "the endpoint as a user name before another", "http://127.0.0.1:{P}@127.0.0.1:{Q}/final", nullptr },
+        { "the endpoint as part of a longer port", "http://127.0.0.1:{P}0/final", nullptr },
+        { "no Location", "", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeSettingsFolder();
+
+        // Either server would give a good reply, so only the refusal to go there can fail the check.
+        LoopbackHttpServer other (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0")));
+        juce::String location;
+        LoopbackHttpServer server ([&location] (const juce::String& target)
+                                   {
+                                       return target.contains ("final") ? LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"))
+                                                                        : LoopbackHttpServer::Reply::redirect (location);
+                                   });
+        ASSERT_TRUE (server.isListening() && other.isListening());
+        location = juce::String (c.location).replace ("{P}", juce::String (server.getEndpoint().port)).replace ("{Q}", juce::String (other.getEndpoint().port));
+
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+
+        const auto followed = c.followedTo != nullptr;
+        EXPECT_EQ (check.checker.getStatus(), followed ? UpdateStatus::updateAvailable : UpdateStatus::failed);
+        EXPECT_EQ (server.getTargets().size(), followed ? 2 : 1);
+        EXPECT_EQ (server.getTargets()[1], followed ? c.followedTo : "");
+        EXPECT_TRUE (other.getTargets().isEmpty());
+        EXPECT_EQ (settingsFile.exists(), followed);
+    }
+}
+
 TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)
 {
     LoopbackHttpServer server (LoopbackHttpServer::Reply::never());

@@ -77,6 +77,59 @@ bool isNestedAtMost (const juce::String& text, int maxDepth)
     return true;
 }
 
+bool isRedirect (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/** True when the address starts with a scheme ("https:"), so it is not relative. */
+bool hasScheme (const juce::String& address)
+{
+    const auto colon = address.indexOfChar (':');
+
+    return colon > 0 && juce::CharacterFunctions::isLetter (address[0])
+        && address.substring (0, colon).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
+}
+
+/** Where a redirect leads: its Location resolved against the address that answered, or nothing
+    unless the result stays on origin (scheme, host and port). The authority must end right after
+    the origin, so that "origin@elsewhere" or "origin.elsewhere" never pass. */
+juce::String resolveRedirect (const juce::String& location, const juce::String& from, const juce::String& origin)
+{
+    const auto target = location.upToFirstOccurrenceOf ("#", false, false).trim();
+
+    if (target.isEmpty())
+        return {};
+
+    juce::String resolved;
+
+    if (hasScheme (target))
+    {
+        resolved = target;
+    }
+    else if (target.startsWith ("//"))
+    {
+        resolved = origin.upToFirstOccurrenceOf ("//", false, false) + target;
+    }
+    else if (target.startsWithChar ('/'))
+    {
+        resolved = origin + target;
+    }
+    else
+    {
+        const auto path = from.substring (origin.length()).upToFirstOccurrenceOf ("?", false, false);
+        resolved = origin + (target.startsWithChar ('?') ? path : path.upToLastOccurrenceOf ("/", true, false)) + target;
+    }
+
+    const auto afterOrigin = resolved.substring (origin.length());
+
+    if (! resolved.startsWithIgnoreCase (origin)
+        || ! (afterOrigin.isEmpty() || afterOrigin.startsWithChar ('/') || afterOrigin.startsWithChar ('?')))
+        return {};
+
+    return resolved;
+}
+
 /** The whole body, or nothing when the transfer broke off or the body is too large. */
 juce::String readReplyBody (juce::WebInputStream& stream)
 {
@@ -169,13 +222,69 @@ void UpdateChecker::setStatus (UpdateStatus newStatus)
     sendChangeMessage();
 }
 
-juce::URL UpdateChecker::getRequestUrl (const juce::String& format) const
+juce::String UpdateChecker::getOrigin() const
 {
     const auto port = endpoint.port > 0 ? ":" + juce::String (endpoint.port) : juce::String();
+    return endpoint.scheme + "://" + endpoint.host + port;
+}
 
-    return juce::URL (endpoint.scheme + "://" + endpoint.host + port + "/api/selvane/latest")
+juce::URL UpdateChecker::getRequestUrl (const juce::String& format) const
+{
+    return juce::URL (getOrigin() + "/api/selvane/latest")
         .withParameter ("v", selvane::versionString)
         .withParameter ("f", format);
+}
+
+juce::String UpdateChecker::fetchReplyBody (const juce::URL& requestUrl)
+{
+    const auto exchange = [&]() -> juce::String
+    {
+        const auto origin = getOrigin();
+        auto address = requestUrl;
+
+        for (int redirects = 0;; ++redirects)
+        {
+            // Redirects are followed here, not by the stream, so that each one can be checked.
+            juce::WebInputStream stream (address, false);
+            stream.withConnectionTimeout (requestTimeoutMs)
+                .withNumRedirectsToFollow (0);
+
+            {
+                const juce::ScopedLock lock (streamLock);
+
+                // The destructor may have looked for a stream to cancel before this one was
+                // published.
+                if (threadShouldExit())
+                    return {};
+
+                activeStream = &stream;
+            }
+
+            const auto connected = stream.connect (nullptr);
+            const auto statusCode = stream.getStatusCode();
+            const auto body = (connected && statusCode == 200) ? readReplyBody (stream) : juce::String();
+
+            {
+                const juce::ScopedLock lock (streamLock);
+                activeStream = nullptr;
+            }
+
+            if (! connected || statusCode == 200)
+                return body;
+
+            if (! isRedirect (statusCode) || redirects == maxRedirects)
+                return {};
+
+            const auto next = resolveRedirect (stream.getResponseHeaders()["Location"], address.toString (true), origin);
+
+            if (next.isEmpty())
+                return {};
+
+            address = juce::URL::createWithoutParsing (next);
+        }
+    };
+
+    return exchange();
 }
 
 void UpdateChecker::run()
@@ -186,27 +295,7 @@ void UpdateChecker::run()
         return formatName;
     }();
 
-    juce::WebInputStream stream (getRequestUrl (format), false);
-    stream.withConnectionTimeout (requestTimeoutMs)
-        .withNumRedirectsToFollow (maxRedirects);
-
-    {
-        const juce::ScopedLock lock (streamLock);
-
-        // The destructor may have looked for a stream to cancel before this one was published.
-        if (threadShouldExit())
-            return;
-
-        activeStream = &stream;
-    }
-
-    const auto body = (stream.connect (nullptr) && stream.getStatusCode() == 200) ? readReplyBody (stream)
-                                                                                   : juce::String();
-
-    {
-        const juce::ScopedLock lock (streamLock);
-        activeStream = nullptr;
-    }
+    const auto body = fetchReplyBody (getRequestUrl (format));
 
     if (threadShouldExit())
         return;

@@ -64,7 +64,11 @@ public:
 private:
     void run() override;
     void setStatus (UpdateStatus newStatus);
+    juce::String getOrigin() const;
     juce::URL getRequestUrl (const juce::String& format) const;
+    /** The body of a 200 reply, after at most 3 redirects on the request's own origin; empty on
+        anything else. */
+    juce::String fetchReplyBody (const juce::URL& requestUrl);
 
     const UpdateEndpoint endpoint;
 
