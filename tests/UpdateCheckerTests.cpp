@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     {
         allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
         seen.push_back (checker.getStatus());
+        lastChangeAt = juce::Time::getMillisecondCounter();
     }
 
     /** Runs the message loop until a change message shows a finished check, for at most timeoutMs. */
@@ -46,6 +48,7 @@ public:
     UpdateChecker& checker;
     std::vector<UpdateStatus> seen;
     bool allOnMessageThread = true;
+    juce::uint32 lastChangeAt = 0;
 };
 
 /** A checker that asks the server, watched by one panel-like listener, after one finished check. */
@@ -348,6 +351,76 @@ TEST_F (UpdateCheckerTest, RedirectsAreFollowedOnlyOnTheRequestsOwnSchemeHostAnd
         EXPECT_TRUE (other.getTargets().isEmpty());
         EXPECT_EQ (settingsFile.exists(), followed);
     }
+}
+
+TEST_F (UpdateCheckerTest, ASlowServerFailsTheCheckAtTheDeadlineOfTheWholeExchange)
+{
+    // Servers that keep a check going past the deadline: a body of blanks that never ends, fast or
+    // slow, and redirects each answered well within the timeout of one transfer.
+    const auto slowRedirects = [] (const juce::String& target)
+    {
+        auto reply = target.startsWith ("/hop2") ? LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"))
+                                                 : LoopbackHttpServer::Reply::redirect (target.startsWith ("/hop1") ? "/hop2" : "/hop1");
+        reply.delayMs = 2200;
+        return reply;
+    };
+
+    struct Case
+    {
+        const char* name;
+        LoopbackHttpServer::Handler handler;
+    };
+
+    const Case cases[] {
+        { "blanks at 200 bytes a second after the head", [] (const juce::String&) { return LoopbackHttpServer::Reply::trickle (200); } },
+        { "a blank a second after the head", [] (const juce::String&) { return LoopbackHttpServer::Reply::trickle (1); } },
+        { "two redirects and a reply, 2.2 s each", slowRedirects },
+    };
+
+    // The cases wait out the deadline side by side.
+    struct Run
+    {
+        std::unique_ptr<LoopbackHttpServer> server;
+        std::unique_ptr<UpdateChecker> checker;
+        std::unique_ptr<StatusRecorder> recorder;
+    };
+
+    std::vector<Run> runs;
+
+    for (const auto& c : cases)
+    {
+        auto server = std::make_unique<LoopbackHttpServer> (c.handler);
+        ASSERT_TRUE (server->isListening());
+        auto checker = std::make_unique<UpdateChecker> (server->getEndpoint());
+        auto recorder = std::make_unique<StatusRecorder> (*checker);
+        runs.push_back ({ std::move (server), std::move (checker), std::move (recorder) });
+    }
+
+    const auto started = juce::Time::getMillisecondCounter();
+
+    for (auto& run : runs)
+        run.checker->startCheck();
+
+    pumpMessagesUntil ([&]
+                       { return std::all_of (runs.begin(), runs.end(), [] (const Run& run)
+                                             { return ! run.recorder->seen.empty() && run.recorder->seen.back() != UpdateStatus::checking; }); },
+                       30000);
+
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        const auto& run = runs[i];
+
+        ASSERT_FALSE (run.recorder->seen.empty());
+        EXPECT_EQ (run.recorder->seen.back(), UpdateStatus::failed);
+
+        // The deadline is 6000 ms; a cancelled transfer may take up to a second to notice.
+        const auto tookMs = run.recorder->lastChangeAt - started;
+        EXPECT_GE (tookMs, 5500u);
+        EXPECT_LE (tookMs, 8000u);
+    }
+
+    EXPECT_FALSE (settingsFile.exists());
 }
 
 TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)

@@ -1,5 +1,7 @@
 #include "UpdateChecker.h"
 
+#include <thread>
+
 #include "SettingsFile.h"
 
 namespace
@@ -237,6 +239,26 @@ juce::URL UpdateChecker::getRequestUrl (const juce::String& format) const
 
 juce::String UpdateChecker::fetchReplyBody (const juce::URL& requestUrl)
 {
+    // One deadline for the whole exchange. A read of the stream returns only when its buffer is
+    // full or the transfer ends, so a server that trickles a few bytes a second can keep one read
+    // going for minutes: when the time is up, the watchdog cancels the stream in progress, as the
+    // destructor does.
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (requestTimeoutMs);
+    bool timeIsUp = false; // guarded by streamLock
+    juce::WaitableEvent exchangeOver;
+
+    std::thread watchdog ([this, &timeIsUp, &exchangeOver]
+                          {
+                              if (exchangeOver.wait (requestTimeoutMs))
+                                  return;
+
+                              const juce::ScopedLock lock (streamLock);
+                              timeIsUp = true;
+
+                              if (activeStream != nullptr)
+                                  activeStream->cancel();
+                          });
+
     const auto exchange = [&]() -> juce::String
     {
         const auto origin = getOrigin();
@@ -244,17 +266,22 @@ juce::String UpdateChecker::fetchReplyBody (const juce::URL& requestUrl)
 
         for (int redirects = 0;; ++redirects)
         {
+            const auto remainingMs = static_cast<int> (deadline - juce::Time::getMillisecondCounter());
+
+            if (remainingMs <= 0)
+                return {};
+
             // Redirects are followed here, not by the stream, so that each one can be checked.
             juce::WebInputStream stream (address, false);
-            stream.withConnectionTimeout (requestTimeoutMs)
+            stream.withConnectionTimeout (remainingMs)
                 .withNumRedirectsToFollow (0);
 
             {
                 const juce::ScopedLock lock (streamLock);
 
-                // The destructor may have looked for a stream to cancel before this one was
-                // published.
-                if (threadShouldExit())
+                // The destructor or the watchdog may have looked for a stream to cancel before
+                // this one was published.
+                if (threadShouldExit() || timeIsUp)
                     return {};
 
                 activeStream = &stream;
@@ -284,7 +311,10 @@ juce::String UpdateChecker::fetchReplyBody (const juce::URL& requestUrl)
         }
     };
 
-    return exchange();
+    const auto body = exchange();
+    exchangeOver.signal();
+    watchdog.join();
+    return body;
 }
 
 void UpdateChecker::run()

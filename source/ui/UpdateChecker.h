@@ -67,7 +67,7 @@ private:
     juce::String getOrigin() const;
     juce::URL getRequestUrl (const juce::String& format) const;
     /** The body of a 200 reply, after at most 3 redirects on the request's own origin; empty on
-        anything else. */
+        anything else, and at the latest when the request timeout is up. */
     juce::String fetchReplyBody (const juce::URL& requestUrl);
 
     const UpdateEndpoint endpoint;
