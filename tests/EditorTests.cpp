@@ -240,7 +240,7 @@ TEST_F (PanelTest, AClickOnTheNeedleMeterSwitchesTheMeterModeInOneGesture)
     EXPECT_FALSE (processor->presetModified.load()) << "the meter mode is no part of a preset";
 }
 
-TEST (AutomaticUpdateCheck, IsDueOnlyWhenOnAndMoreThanADayAfterTheLastCheck)
+TEST (AutomaticUpdateCheck, IsDueOnlyWhenOnAndMoreThanADayAfterTheLastCheckOrBeforeIt)
 {
     constexpr juce::int64 day = 86400000;
     constexpr juce::int64 now = 1'800'000'000'000;
@@ -258,7 +258,9 @@ TEST (AutomaticUpdateCheck, IsDueOnlyWhenOnAndMoreThanADayAfterTheLastCheck)
                            Case { true, 0, true },
                            Case { false, 0, false },
                            Case { false, now - day - 1, false },
-                           Case { true, now + day, false } })
+                           Case { true, now + day, true },
+                           Case { true, now + 1, true },
+                           Case { false, now + day, false } })
         EXPECT_EQ (isAutomaticCheckDue (c.autoCheck, c.lastCheckMs, now), c.due) << c.autoCheck << " " << now - c.lastCheckMs;
 }
 

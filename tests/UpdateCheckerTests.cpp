@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     {
         allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
         seen.push_back (checker.getStatus());
+        lastChangeAt = juce::Time::getMillisecondCounter();
     }
 
     /** Runs the message loop until a change message shows a finished check, for at most timeoutMs. */
@@ -46,13 +48,14 @@ public:
     UpdateChecker& checker;
     std::vector<UpdateStatus> seen;
     bool allOnMessageThread = true;
+    juce::uint32 lastChangeAt = 0;
 };
 
 /** A checker that asks the server, watched by one panel-like listener, after one finished check. */
 struct CheckedOnce
 {
-    explicit CheckedOnce (const LoopbackHttpServer& server)
-        : checker (server.getEndpoint()),
+    explicit CheckedOnce (const LoopbackHttpServer& server, size_t threadStackSize = 0)
+        : checker (server.getEndpoint(), threadStackSize),
           recorder (checker)
     {
         checker.startCheck();
@@ -253,6 +256,171 @@ TEST_F (UpdateCheckerTest, FollowsThreeRedirectsButNotAFourth)
         EXPECT_EQ (check.checker.getStatus(), hops <= 3 ? UpdateStatus::updateAvailable : UpdateStatus::failed);
         EXPECT_EQ (server.getTargets().size(), 4); // the request and the redirects that were followed
     }
+}
+
+TEST_F (UpdateCheckerTest, ADeeplyNestedReplyFailsWithoutReachingTheParser)
+{
+    // The parser recurses once per level. Unchecked, 64 KiB of "[" overrun Linux's default 8 MB
+    // thread stack, and far fewer the 1 MB that other systems give a thread.
+    const auto brackets = [] (const char* text, int count) { return juce::String::repeatedString (text, count); };
+
+    // A valid reply whose array makes it depth levels deep in all.
+    const auto nested = [&] (int depth) { return "{\"version\": \"1.2.0\", \"x\": " + brackets ("[", depth - 1) + brackets ("]", depth - 1) + "}"; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        UpdateStatus expected;
+    };
+
+    const Case cases[] {
+        { "64 KiB of [", brackets ("[", 65536), UpdateStatus::failed },
+        { "{\"a\": repeated", brackets ("{\"a\":", 65536 / 5), UpdateStatus::failed },
+        { "nested as deep as allowed", nested (32), UpdateStatus::updateAvailable },
+        { "one level deeper", nested (33), UpdateStatus::failed },
+        { "brackets and an escaped quote inside strings", "{\"version\": \"1.2.0\", \"note\": \"" + brackets ("[{", 5000) + "\\\"" + brackets ("[", 40) + "\"}", UpdateStatus::updateAvailable },
+        { "an escaped backslash that ends a string", "{\"note\": \"\\\\\", \"version\": \"1.2.0\", \"x\": " + brackets ("[", 32) + brackets ("]", 32) + "}", UpdateStatus::failed },
+    };
+
+    LoopbackHttpServer server (LoopbackHttpServer::Reply {});
+    ASSERT_TRUE (server.isListening());
+
+    for (const size_t stackSize : { size_t (0), size_t (1024 * 1024) })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (stackSize == 0 ? ", default stack" : ", 1 MB stack"));
+            removeSettingsFolder();
+
+            server.setReply (LoopbackHttpServer::Reply::answer (200, c.body));
+            const CheckedOnce check (server, stackSize);
+            ASSERT_TRUE (check.finished);
+
+            EXPECT_EQ (check.checker.getStatus(), c.expected);
+            EXPECT_EQ (check.checker.getLatestVersion(), c.expected == UpdateStatus::failed ? "" : "1.2.0");
+            EXPECT_EQ (settingsFile.exists(), c.expected != UpdateStatus::failed);
+        }
+    }
+}
+
+TEST_F (UpdateCheckerTest, RedirectsAreFollowedOnlyOnTheRequestsOwnSchemeHostAndPort)
+{
+    struct Case
+    {
+        const char* name;
+        const char* location; // {P}: the asked server's port, {Q}: the other server's
+        const char* followedTo; // the second request's target; null: the redirect is refused
+    };
+
+    const Case cases[] {
+        { "an absolute address on the same endpoint", "http://127.0.0.1:{P}/final", "/final" },
+        { "the same endpoint without a scheme", "//127.0.0.1:{P}/final", "/final" },
+        { "a path relative to the request", "final?x=1", "/api/selvane/final?x=1" },
+        { "https on the same host and port", "https://127.0.0.1:{P}/final", nullptr },
+        { "another name of the same host", "http://localhost:{P}/final", nullptr },
+        { "another port", "http://127.0.0.1:{Q}/final", nullptr },
+        { "the endpoint as a user name before another", "http://127.0.0.1:{P}@127.0.0.1:{Q}/final", nullptr },
+        { "the endpoint as part of a longer port", "http://127.0.0.1:{P}0/final", nullptr },
+        { "no Location", "", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeSettingsFolder();
+
+        // Either server would give a good reply, so only the refusal to go there can fail the check.
+        LoopbackHttpServer other (LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0")));
+        juce::String location;
+        LoopbackHttpServer server ([&location] (const juce::String& target)
+                                   {
+                                       return target.contains ("final") ? LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"))
+                                                                        : LoopbackHttpServer::Reply::redirect (location);
+                                   });
+        ASSERT_TRUE (server.isListening() && other.isListening());
+        location = juce::String (c.location).replace ("{P}", juce::String (server.getEndpoint().port)).replace ("{Q}", juce::String (other.getEndpoint().port));
+
+        const CheckedOnce check (server);
+        ASSERT_TRUE (check.finished);
+
+        const auto followed = c.followedTo != nullptr;
+        EXPECT_EQ (check.checker.getStatus(), followed ? UpdateStatus::updateAvailable : UpdateStatus::failed);
+        EXPECT_EQ (server.getTargets().size(), followed ? 2 : 1);
+        EXPECT_EQ (server.getTargets()[1], followed ? c.followedTo : "");
+        EXPECT_TRUE (other.getTargets().isEmpty());
+        EXPECT_EQ (settingsFile.exists(), followed);
+    }
+}
+
+TEST_F (UpdateCheckerTest, ASlowServerFailsTheCheckAtTheDeadlineOfTheWholeExchange)
+{
+    // Servers that keep a check going past the deadline: a body of blanks that never ends, fast or
+    // slow, and redirects each answered well within the timeout of one transfer.
+    const auto slowRedirects = [] (const juce::String& target)
+    {
+        auto reply = target.startsWith ("/hop2") ? LoopbackHttpServer::Reply::answer (200, versionReply ("1.2.0"))
+                                                 : LoopbackHttpServer::Reply::redirect (target.startsWith ("/hop1") ? "/hop2" : "/hop1");
+        reply.delayMs = 2200;
+        return reply;
+    };
+
+    struct Case
+    {
+        const char* name;
+        LoopbackHttpServer::Handler handler;
+    };
+
+    const Case cases[] {
+        { "blanks at 200 bytes a second after the head", [] (const juce::String&) { return LoopbackHttpServer::Reply::trickle (200); } },
+        { "a blank a second after the head", [] (const juce::String&) { return LoopbackHttpServer::Reply::trickle (1); } },
+        { "two redirects and a reply, 2.2 s each", slowRedirects },
+    };
+
+    // The cases wait out the deadline side by side.
+    struct Run
+    {
+        std::unique_ptr<LoopbackHttpServer> server;
+        std::unique_ptr<UpdateChecker> checker;
+        std::unique_ptr<StatusRecorder> recorder;
+    };
+
+    std::vector<Run> runs;
+
+    for (const auto& c : cases)
+    {
+        auto server = std::make_unique<LoopbackHttpServer> (c.handler);
+        ASSERT_TRUE (server->isListening());
+        auto checker = std::make_unique<UpdateChecker> (server->getEndpoint());
+        auto recorder = std::make_unique<StatusRecorder> (*checker);
+        runs.push_back ({ std::move (server), std::move (checker), std::move (recorder) });
+    }
+
+    const auto started = juce::Time::getMillisecondCounter();
+
+    for (auto& run : runs)
+        run.checker->startCheck();
+
+    pumpMessagesUntil ([&]
+                       { return std::all_of (runs.begin(), runs.end(), [] (const Run& run)
+                                             { return ! run.recorder->seen.empty() && run.recorder->seen.back() != UpdateStatus::checking; }); },
+                       30000);
+
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        const auto& run = runs[i];
+
+        ASSERT_FALSE (run.recorder->seen.empty());
+        EXPECT_EQ (run.recorder->seen.back(), UpdateStatus::failed);
+
+        // The deadline is 6000 ms; a cancelled transfer may take up to a second to notice.
+        const auto tookMs = run.recorder->lastChangeAt - started;
+        EXPECT_GE (tookMs, 5500u);
+        EXPECT_LE (tookMs, 8000u);
+    }
+
+    EXPECT_FALSE (settingsFile.exists());
 }
 
 TEST_F (UpdateCheckerTest, AServerThatNeverAnswersFailsTheCheckAfterTheTimeout)

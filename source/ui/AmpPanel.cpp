@@ -45,7 +45,10 @@ void squareAround (juce::Component& component, int cx, int cy, int side)
 
 bool isAutomaticCheckDue (bool autoCheck, juce::int64 lastCheckMs, juce::int64 nowMs)
 {
-    return autoCheck && nowMs - lastCheckMs > automaticCheckIntervalMs;
+    // A last check stamped later than now (a clock that ran ahead, an edited settings file) would
+    // otherwise hold off every automatic check until that time. Compared without a difference, which
+    // a stored value far in the past could overflow.
+    return autoCheck && (lastCheckMs > nowMs || lastCheckMs < nowMs - automaticCheckIntervalMs);
 }
 
 AmpPanel::AmpPanel (MarnelAudioProcessor& processor)

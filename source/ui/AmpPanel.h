@@ -48,8 +48,8 @@ std::vector<Skin> loadSkins (std::span<const SkinDefinition> table);
     takes on; transparent black when the image does not reach that far. */
 juce::Colour getPanelTint (const juce::Image& panelImage);
 
-/** Whether an opening editor starts the daily update check: only with automatic checks on and more
-    than 24 hours after the last successful check. */
+/** Whether an opening editor starts the daily update check: only with automatic checks on, and
+    more than 24 hours after the last successful check or at any time before it. */
 bool isAutomaticCheckDue (bool autoCheck, juce::int64 lastCheckMs, juce::int64 nowMs);
 
 /** The editor's one panel: every control, meter and chooser, laid out in a fixed design space of

@@ -36,8 +36,9 @@ class UpdateChecker : public juce::ChangeBroadcaster,
                       private juce::Thread
 {
 public:
-    /** Reads the cached result from the settings file; a cached newer version is available at once. */
-    explicit UpdateChecker (UpdateEndpoint endpointToAsk = {});
+    /** Reads the cached result from the settings file; a cached newer version is available at once.
+        The update thread gets the system's default stack unless a size is given. */
+    explicit UpdateChecker (UpdateEndpoint endpointToAsk = {}, size_t updateThreadStackSize = 0);
 
     /** Cancels a request in progress and waits up to 4000 ms for the thread to end. */
     ~UpdateChecker() override;
@@ -63,7 +64,11 @@ public:
 private:
     void run() override;
     void setStatus (UpdateStatus newStatus);
+    juce::String getOrigin() const;
     juce::URL getRequestUrl (const juce::String& format) const;
+    /** The body of a 200 reply, after at most 3 redirects on the request's own origin; empty on
+        anything else, and at the latest when the request timeout is up. */
+    juce::String fetchReplyBody (const juce::URL& requestUrl);
 
     const UpdateEndpoint endpoint;
 

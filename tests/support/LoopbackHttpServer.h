@@ -26,6 +26,8 @@ public:
         bool silent = false; // accept the request and never answer it
         int delayMs = 0;
 
+        int trickleBytesPerSecond = 0; // more than 0: after the head, endless blanks at this rate
+
         static Reply answer (int status, const juce::String& body, int delayMs = 0)
         {
             Reply reply;
@@ -47,6 +49,13 @@ public:
         {
             Reply reply;
             reply.silent = true;
+            return reply;
+        }
+
+        static Reply trickle (int bytesPerSecond)
+        {
+            Reply reply;
+            reply.trickleBytesPerSecond = bytesPerSecond;
             return reply;
         }
     };
@@ -123,7 +132,51 @@ private:
             }
 
             juce::Thread::sleep (reply.delayMs);
-            sendReply (*connection, reply);
+
+            if (reply.trickleBytesPerSecond > 0)
+                trickle (*connection, reply);
+            else
+                sendReply (*connection, reply);
+        }
+    }
+
+    /** Sends the bytes all at once; false when the client is gone. */
+    static bool sendAll (juce::StreamingSocket& connection, const std::string& message)
+    {
+        // A client that gave up must not end the test process with SIGPIPE.
+        for (size_t sent = 0; sent < message.size();)
+        {
+            const auto numSent = ::send (connection.getRawSocketHandle(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+
+            if (numSent <= 0)
+                return false;
+
+            sent += static_cast<size_t> (numSent);
+        }
+
+        return true;
+    }
+
+    /** A valid head and a body of blanks that never ends, sent until the client goes away. */
+    void trickle (juce::StreamingSocket& connection, const Reply& reply) const
+    {
+        const auto head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        const auto chunkSize = juce::jmax (1, reply.trickleBytesPerSecond / 20);
+        const auto chunk = std::string (static_cast<size_t> (chunkSize), ' ');
+        const auto chunkIntervalMs = 1000 * chunkSize / reply.trickleBytesPerSecond;
+
+        if (! sendAll (connection, head))
+            return;
+
+        for (auto next = juce::Time::getMillisecondCounter(); ! stopping; juce::Thread::sleep (5))
+        {
+            if (juce::Time::getMillisecondCounter() < next)
+                continue;
+
+            if (! sendAll (connection, chunk))
+                return;
+
+            next += static_cast<juce::uint32> (chunkIntervalMs);
         }
     }
 
@@ -161,18 +214,7 @@ private:
         if (reply.location.isNotEmpty())
             head << "Location: " << reply.location << "\r\n";
 
-        const auto message = head.toStdString() + "\r\n" + body;
-
-        // A client that gave up must not end the test process with SIGPIPE.
-        for (size_t sent = 0; sent < message.size();)
-        {
-            const auto numSent = ::send (connection.getRawSocketHandle(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-
-            if (numSent <= 0)
-                break;
-
-            sent += static_cast<size_t> (numSent);
-        }
+        sendAll (connection, head.toStdString() + "\r\n" + body);
     }
 
     Handler handler;
