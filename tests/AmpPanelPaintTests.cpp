@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,48 @@ int changedFromSkin (const AmpPanel& panel, const juce::Image& painted, juce::Re
     return changed;
 }
 
+/** How many pixels of area lie outside the range of the 3 x 3 pixels around the same place in
+    the reference, widened by the tolerance: two resamplings of a sharp rule may place it a
+    fraction of a pixel apart and catch more or less of its brightness, but not whole pixels. */
+int farFromReference (const juce::Image& image, const juce::Image& reference, juce::Rectangle<int> area, int tolerance)
+{
+    int far = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            std::array<int, 3> lowest { 255, 255, 255 }, highest { 0, 0, 0 };
+
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const auto around = reference.getPixelAt (x + dx, y + dy);
+                    const std::array<int, 3> channels { around.getRed(), around.getGreen(), around.getBlue() };
+
+                    for (size_t k = 0; k < 3; ++k)
+                    {
+                        lowest[k] = juce::jmin (lowest[k], channels[k]);
+                        highest[k] = juce::jmax (highest[k], channels[k]);
+                    }
+                }
+            }
+
+            const auto pixel = image.getPixelAt (x, y);
+            const std::array<int, 3> channels { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
+            auto inside = true;
+
+            for (size_t k = 0; k < 3; ++k)
+                inside = inside && channels[k] >= lowest[k] - tolerance && channels[k] <= highest[k] + tolerance;
+
+            far += inside ? 0 : 1;
+        }
+    }
+
+    return far;
+}
+
 const juce::Colour paleGold { 0xffe8d09eu };
 } // namespace
 
@@ -52,7 +95,21 @@ TEST_F (PanelTest, InAScaledWindowTheSkinLooksAsIfDrawnThroughTheScaleAndFollows
     MarnelAudioProcessorEditor editor (*processor);
     auto& shown = editor.ampPanel;
     const auto scale = 1358.0f / 1941.0f;
-    const juce::Rectangle<int> skinOnly (0, 150, 60, 250); // the left margin: nothing is painted over the skin there
+
+    // Places in the window where nothing is painted over the skin: the left margin, and the
+    // screws, rules and meter window, whose edges move if the skin is drawn lower or taller.
+    const std::pair<const char*, juce::Rectangle<int>> skinOnly[] = {
+        { "left margin", { 0, 150, 60, 250 } },
+        { "top left screw", { 10, 10, 24, 24 } },
+        { "top right screw", { 1324, 10, 24, 24 } },
+        { "bottom left screw", { 10, 531, 24, 24 } },
+        { "bottom right screw", { 1324, 531, 24, 24 } },
+        { "rule beside the title", { 345, 44, 355, 14 } },
+        { "top rule of the compressor", { 70, 114, 600, 14 } },
+        { "bottom rule of the echo", { 70, 488, 360, 14 } },
+        { "top of the meter window", { 230, 134, 260, 14 } },
+        { "bottom of the meter window", { 230, 300, 260, 20 } },
+    };
 
     for (const juce::String name : { "black", "red", "green" })
     {
@@ -64,14 +121,8 @@ TEST_F (PanelTest, InAScaledWindowTheSkinLooksAsIfDrawnThroughTheScaleAndFollows
                                         g.drawImageAt (shown.panelImage, 0, 0);
                                     });
 
-        int farOff = 0;
-
-        for (int y = skinOnly.getY(); y < skinOnly.getBottom(); ++y)
-            for (int x = skinOnly.getX(); x < skinOnly.getRight(); ++x)
-                if (! coloursNear (rendered.getPixelAt (x, y), expected.getPixelAt (x, y), 8))
-                    ++farOff;
-
-        EXPECT_LT (farOff, skinOnly.getWidth() * skinOnly.getHeight() / 100) << name;
+        for (const auto& [place, area] : skinOnly)
+            EXPECT_LT (farFromReference (rendered, expected, area, 16), area.getWidth() * area.getHeight() / 100) << name << ", " << place;
     }
 }
 
@@ -225,17 +276,50 @@ TEST_F (PanelTest, TheDeEsserStripBreaksForItsTitleAndShowsBothKnobValues)
 TEST_F (PanelTest, ThePingPongLedAndTheStatusTextArePaintedInTheirPlaces)
 {
     auto& shown = openPanel();
+    const juce::Rectangle<int> led (803, 670, 24, 24);
+    const auto around = led.expanded (8);
 
     for (const auto on : { true, false })
     {
         setParameter (*processor, ParameterIds::delayPingPong, on ? 1.0f : 0.0f);
-        const auto expected = draw (AmpPanel::designWidth, AmpPanel::designHeight, [&] (juce::Graphics& g)
-                                    {
-                                        g.drawImageAt (shown.panelImage, 0, 0);
-                                        drawImageWithOpacity (g, on ? shown.amberLedOnImage : shown.amberLedOffImage, { 803.0f, 670.0f, 24.0f, 24.0f }, 1.0f);
-                                    });
+        const auto painted = paintOnly (shown);
+        const auto& image = on ? shown.amberLedOnImage : shown.amberLedOffImage;
+        ASSERT_EQ (image.getWidth(), 4 * led.getWidth());
 
-        EXPECT_EQ (paintOnly (shown).getPixelAt (815, 682), expected.getPixelAt (815, 682)) << on;
+        // Each pixel of the box shows the LED's image where its centre falls, between the image's
+        // four nearest pixels, over the skin.
+        int far = 0;
+
+        for (int y = 0; y < led.getHeight(); ++y)
+        {
+            for (int x = 0; x < led.getWidth(); ++x)
+            {
+                std::array<float, 4> premultiplied {};
+
+                for (const auto& [dx, dy] : { std::pair { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 } })
+                {
+                    const auto c = image.getPixelAt (4 * x + dx, 4 * y + dy);
+                    premultiplied[0] += 0.25f * c.getFloatAlpha();
+                    premultiplied[1] += 0.25f * c.getFloatAlpha() * c.getFloatRed();
+                    premultiplied[2] += 0.25f * c.getFloatAlpha() * c.getFloatGreen();
+                    premultiplied[3] += 0.25f * c.getFloatAlpha() * c.getFloatBlue();
+                }
+
+                const auto skin = shown.panelImage.getPixelAt (led.getX() + x, led.getY() + y);
+                const auto expected = juce::Colour::fromFloatRGBA (premultiplied[1] + (1.0f - premultiplied[0]) * skin.getFloatRed(),
+                                                                   premultiplied[2] + (1.0f - premultiplied[0]) * skin.getFloatGreen(),
+                                                                   premultiplied[3] + (1.0f - premultiplied[0]) * skin.getFloatBlue(),
+                                                                   1.0f);
+                far += coloursNear (painted.getPixelAt (led.getX() + x, led.getY() + y), expected, 2) ? 0 : 1;
+            }
+        }
+
+        EXPECT_EQ (far, 0) << on;
+
+        // Nothing of it spills around its box.
+        for (const auto& strip : { around.withBottom (led.getY()), around.withTop (led.getBottom()),
+                                   around.withRight (led.getX()), around.withLeft (led.getRight()) })
+            EXPECT_EQ (changedFromSkin (shown, painted, strip), 0) << on << " " << strip.toString();
     }
 
     // The status text sits at the right of its box.

@@ -173,12 +173,14 @@ TEST (BlockFrame, metersHoldTheLargestRmsAndPeakUntilTheEditorTakesThem)
 
 TEST (BlockFrame, meterAccumulationNeverLosesAValueToAConcurrentTake)
 {
-    // The audio side raises the meter to 1 and then to 2 once per round; the editor side keeps
-    // taking it. Whatever the interleaving, every round's 2 must be seen by some take.
+    // Each round the audio side raises the meter to 1 and then to 2, and then offers it smaller
+    // values, as quieter blocks do; the editor side keeps taking it. Whatever the interleaving,
+    // every round's 2 must be taken exactly once: a store that lets a smaller value overwrite it
+    // loses it, and one that writes back a value the editor has just taken shows it twice.
     std::atomic<float> meter { 0.0f };
     std::atomic<bool> done { false };
-    std::atomic<int> roundsPublished { 0 };
     constexpr int rounds = 20000;
+    constexpr float quieter[] = { 1.5f, 1.0f, 0.5f, 1.5f, 1.0f, 0.5f, 1.5f, 1.0f };
     int twosTaken = 0;
     bool sawForeignValue = false;
 
@@ -188,7 +190,7 @@ TEST (BlockFrame, meterAccumulationNeverLosesAValueToAConcurrentTake)
         {
             const auto v = meter.exchange (0.0f);
             twosTaken += v == 2.0f ? 1 : 0;
-            sawForeignValue |= (v != 0.0f && v != 1.0f && v != 2.0f);
+            sawForeignValue |= (v != 0.0f && v != 0.5f && v != 1.0f && v != 1.5f && v != 2.0f);
         }
     });
 
@@ -197,10 +199,12 @@ TEST (BlockFrame, meterAccumulationNeverLosesAValueToAConcurrentTake)
         MarnelAudioProcessor::accumulateMaximum (meter, 1.0f);
         MarnelAudioProcessor::accumulateMaximum (meter, 2.0f);
 
+        for (const auto value : quieter)
+            MarnelAudioProcessor::accumulateMaximum (meter, value);
+
         // Wait until the editor has emptied the meter, so each round's 2 is a separate event.
         while (meter.load() != 0.0f)
             std::this_thread::yield();
-        roundsPublished = round + 1;
     }
 
     done = true;

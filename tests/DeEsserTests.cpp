@@ -209,12 +209,20 @@ TEST (DeEsser, FadesInAfterTheFirstPreparationOnly)
 
 TEST_F (DeEsserFixture, GivesBothChannelsTheCutOfTheirAverage)
 {
-    auto mono = makeTone (1, 24000, 9000.0, 0.3f);
-    mono.addFrom (0, 0, makeTone (1, 24000, 500.0, 0.3f), 0, 0, 24000);
+    // The same voice in both channels, loudly sibilant on the left and hardly on the right: alone,
+    // the left would be cut by the full depth and the right not at all; their average is cut in
+    // between.
+    constexpr int length = 24000;
+    auto stereo = makeTone (2, length, 500.0, 0.3f);
+    const auto sibilance = makeTone (1, length, 9000.0, 1.0f);
+    stereo.addFrom (0, 0, sibilance, 0, 0, length, 0.6f);
+    stereo.addFrom (1, 0, sibilance, 0, 0, length, 0.05f);
 
-    juce::AudioBuffer<float> stereo (2, 24000);
-    stereo.copyFrom (0, 0, mono, 0, 0, 24000);
-    stereo.copyFrom (1, 0, mono, 0, 0, 24000);
+    // The detector's input, formed as the stage forms it, so its cut can be followed exactly.
+    juce::AudioBuffer<float> average (1, length);
+
+    for (auto i = 0; i < length; ++i)
+        average.setSample (0, i, (stereo.getSample (0, i) + stereo.getSample (1, i)) / 2.0f);
 
     DeEsser monoDeEsser;
     monoDeEsser.prepare (rate);
@@ -223,12 +231,19 @@ TEST_F (DeEsserFixture, GivesBothChannelsTheCutOfTheirAverage)
     monoDeEsser.setEnabled (true);
     monoDeEsser.onSmoother.setCurrentAndTargetValue (1.0f);
 
-    monoDeEsser.process (mono, 1);
+    monoDeEsser.process (average, 1);
     deEsser.process (stereo, 2);
 
     ASSERT_LT (monoDeEsser.reductionDb, -1.0f);
+    ASSERT_GT (monoDeEsser.reductionDb, 1.0f - deEsser.depthDb);
+    EXPECT_EQ (deEsser.reductionDb, monoDeEsser.reductionDb);
 
-    for (auto c = 0; c < 2; ++c)
-        for (auto i = 0; i < 24000; ++i)
-            ASSERT_EQ (stereo.getSample (c, i), mono.getSample (0, i)) << i;
+    // For a given cut the shelf is linear, so the mean of the two cut channels is the cut
+    // average, to float rounding.
+    auto worst = 0.0f;
+
+    for (auto i = 0; i < length; ++i)
+        worst = juce::jmax (worst, std::abs ((stereo.getSample (0, i) + stereo.getSample (1, i)) / 2.0f - average.getSample (0, i)));
+
+    EXPECT_LT (worst, 1.0e-6f);
 }

@@ -77,13 +77,67 @@ TEST (Processor, changesWhileLoadingLeaveTheMarkAlone)
 TEST (Processor, cachesAPointerToTheRawValueOfEveryParameterTheAudioSideReads)
 {
     MarnelAudioProcessor processor;
-    setParameter (processor, ParameterIds::delayTime, 777.0f);
-    setParameter (processor, ParameterIds::tubeType, 5.0f);
+    namespace id = ParameterIds;
 
-    EXPECT_NEAR (processor.delayTimeValue->load(), 777.0f, 0.01f);
-    EXPECT_EQ (processor.tubeTypeValue->load(), 5.0f);
-    EXPECT_EQ (processor.outputGainValue, processor.parameters.getRawParameterValue (ParameterIds::outputGain));
-    EXPECT_EQ (processor.deessOnValue, processor.parameters.getRawParameterValue (ParameterIds::deessOn));
+    const std::pair<const char*, std::atomic<float>* MarnelAudioProcessor::*> cached[] = {
+        { id::deessOn, &MarnelAudioProcessor::deessOnValue },
+        { id::deessAmount, &MarnelAudioProcessor::deessAmountValue },
+        { id::deessFreq, &MarnelAudioProcessor::deessFreqValue },
+        { id::compOn, &MarnelAudioProcessor::compOnValue },
+        { id::compThreshold, &MarnelAudioProcessor::compThresholdValue },
+        { id::compRatio, &MarnelAudioProcessor::compRatioValue },
+        { id::compAttack, &MarnelAudioProcessor::compAttackValue },
+        { id::compRelease, &MarnelAudioProcessor::compReleaseValue },
+        { id::compDrive, &MarnelAudioProcessor::compDriveValue },
+        { id::compMakeup, &MarnelAudioProcessor::compMakeupValue },
+        { id::tubeType, &MarnelAudioProcessor::tubeTypeValue },
+        { id::delayOn, &MarnelAudioProcessor::delayOnValue },
+        { id::delayTime, &MarnelAudioProcessor::delayTimeValue },
+        { id::delayFeedback, &MarnelAudioProcessor::delayFeedbackValue },
+        { id::delayTone, &MarnelAudioProcessor::delayToneValue },
+        { id::delayPingPong, &MarnelAudioProcessor::delayPingPongValue },
+        { id::delayMix, &MarnelAudioProcessor::delayMixValue },
+        { id::reverbOn, &MarnelAudioProcessor::reverbOnValue },
+        { id::reverbSize, &MarnelAudioProcessor::reverbSizeValue },
+        { id::reverbDamping, &MarnelAudioProcessor::reverbDampingValue },
+        { id::reverbWidth, &MarnelAudioProcessor::reverbWidthValue },
+        { id::reverbPreDelay, &MarnelAudioProcessor::reverbPreDelayValue },
+        { id::reverbLowCut, &MarnelAudioProcessor::reverbLowCutValue },
+        { id::reverbMix, &MarnelAudioProcessor::reverbMixValue },
+        { id::outputGain, &MarnelAudioProcessor::outputGainValue },
+    };
+
+    const auto readAll = [&]
+    {
+        std::vector<float> values;
+
+        for (const auto& [parameterId, member] : cached)
+            values.push_back ((processor.*member)->load());
+
+        return values;
+    };
+
+    // Each parameter in turn is moved to the far end of its range through the object a host
+    // sees: its own pointer must show the new value and every other pointer stay where it was,
+    // so a pointer to the wrong parameter, or two pointers to one, fail.
+    for (size_t i = 0; i < std::size (cached); ++i)
+    {
+        const juce::String parameterId (cached[i].first);
+        juce::RangedAudioParameter* hostParameter = nullptr;
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == parameterId)
+                hostParameter = ranged;
+
+        ASSERT_NE (hostParameter, nullptr) << parameterId;
+
+        auto expected = readAll();
+        const auto normalised = hostParameter->getValue() > 0.5f ? 0.0f : 1.0f;
+        expected[i] = hostParameter->convertFrom0to1 (normalised);
+        hostParameter->setValueNotifyingHost (normalised);
+
+        EXPECT_EQ (readAll(), expected) << parameterId;
+    }
 }
 
 TEST (Processor, reportsNoBlockSizeUntilPreparedAndStaysPreparedAfterRelease)

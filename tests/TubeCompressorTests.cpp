@@ -67,30 +67,75 @@ float decibelsToAmplitude (float db) { return std::pow (10.0f, db / 20.0f); }
 } // namespace
 
 //==============================================================================
-TEST (TubeCompressor, SettingsDefaults)
+TEST (TubeCompressor, DefaultSettingsCompressFourToOneAboveMinusEighteenDecibels)
 {
-    const CompressorSettings settings;
-    EXPECT_EQ (settings.thresholdDb, -18.0f);
-    EXPECT_EQ (settings.ratio, 4.0f);
-    EXPECT_EQ (settings.attackMs, 10.0f);
-    EXPECT_EQ (settings.releaseMs, 150.0f);
-    EXPECT_EQ (settings.driveDb, 6.0f);
-    EXPECT_EQ (settings.makeupDb, 0.0f);
-    EXPECT_TRUE (settings.enabled);
-    EXPECT_EQ (settings.tubeIndex, 0);
+    // A steady tone 4 dB over -18 dB through a stage prepared with the record's defaults: 4:1
+    // takes 3 dB off (the top of the knee), 10 ms of attack cover 1 - 1/e of the way there, the
+    // meter shows the cut because the stage is on, and the gain recovers at the 150 ms release.
+    TubeCompressor stage;
+    stage.prepare (testRate, testBlock, CompressorSettings {});
+    EXPECT_EQ (stage.currentTable, &getTubeTables()[0]);
+
+    auto left = nyquistTone (480, decibelsToAmplitude (-14.0f));
+    auto right = left;
+    runStage (stage, left, right, 2);
+    EXPECT_NEAR (stage.gainDb, -3.0f * (1.0f - std::exp (-1.0f)), 1.0e-3f);
+
+    left = nyquistTone (23520, decibelsToAmplitude (-14.0f));
+    right = left;
+    runStage (stage, left, right, 2);
+    EXPECT_NEAR (stage.gainDb, -3.0f, 1.0e-3f);
+    EXPECT_NEAR (stage.blockMinGainDb, -3.0f, 1.0e-3f);
+
+    // In silence the side chain falls far below the knee: one release step, whose time the
+    // memory of the reduction stretches.
+    const auto before = stage.gainDb;
+    std::vector<float> silentLeft (1, 0.0f), silentRight (1, 0.0f);
+    runStage (stage, silentLeft, silentRight, 2);
+    EXPECT_FLOAT_EQ (stage.gainDb, before * std::exp (-1.0f / ((3.0f * stage.releaseMemory + 1.0f) * 150.0f * 0.001f * 48000.0f)));
 }
 
-TEST (TubeCompressor, ConstructedState)
+TEST (TubeCompressor, APreparedStageProcessesAsAFreshOneWhateverItDidBefore)
 {
-    const TubeCompressor stage;
-    EXPECT_EQ (stage.sampleRate, 44100.0);
-    EXPECT_EQ (stage.currentTable, nullptr);
-    EXPECT_EQ (stage.previousTable, nullptr);
-    EXPECT_EQ (stage.currentTubeIndex, -1);
-    EXPECT_EQ (stage.crossfade, 1.0f);
-    EXPECT_EQ (stage.workBuffer.getNumSamples(), 0);
-    EXPECT_EQ (stage.releaseMemoryCoeff, 0.999f);
-    EXPECT_EQ (stage.dcCoeff, 0.999f);
+    // A stage that has compressed hard at another rate and block size, and was switched off
+    // during a tube crossfade, must process exactly as a newly constructed one once both are
+    // prepared alike.
+    CompressorSettings settings;
+    settings.thresholdDb = -30.0f;
+    settings.tubeIndex = 3;
+
+    TubeCompressor fresh;
+    fresh.prepare (testRate, testBlock, settings);
+
+    TubeCompressor used;
+    auto before = settings;
+    before.tubeIndex = 7;
+    before.driveDb = 18.0f;
+    before.makeupDb = 6.0f;
+    used.prepare (44100.0, 512, before);
+    auto left = noise (20000, 0.9f, 31), right = noise (20000, 0.9f, 32);
+    runStage (used, left, right, 2, 512);
+
+    before.tubeIndex = 1;
+    before.enabled = false;
+    used.setParameters (before);
+    left = noise (300, 0.9f, 33);
+    right = noise (300, 0.9f, 34);
+    runStage (used, left, right, 2, 512);
+    ASSERT_LT (used.crossfade, 1.0f);
+
+    used.prepare (testRate, testBlock, settings);
+
+    auto freshLeft = noise (24000, 0.5f, 35), freshRight = noise (24000, 0.5f, 36);
+    auto usedLeft = freshLeft, usedRight = freshRight;
+    runStage (fresh, freshLeft, freshRight, 2);
+    runStage (used, usedLeft, usedRight, 2);
+
+    for (size_t i = 0; i < freshLeft.size(); ++i)
+    {
+        ASSERT_EQ (usedLeft[i], freshLeft[i]) << "sample " << i;
+        ASSERT_EQ (usedRight[i], freshRight[i]) << "sample " << i;
+    }
 }
 
 TEST (TubeCompressor, PreparedCoefficients)

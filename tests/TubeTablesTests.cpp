@@ -46,16 +46,6 @@ TEST (TubeTables, NineTablesOfEightThousandOneHundredAndNinetyThreeEntries)
         EXPECT_EQ (t.curve.size(), 8193u);
 }
 
-TEST (TubeTables, UnbuiltTableHasTheMemberDefaults)
-{
-    const TubeTable unbuilt;
-    EXPECT_TRUE (unbuilt.curve.empty());
-    EXPECT_EQ (unbuilt.bias, -1.0);
-    EXPECT_EQ (unbuilt.gain, 1.0);
-    EXPECT_EQ (unbuilt.outputScale, 1.0f);
-    EXPECT_EQ (unbuilt.cutoffHz, 20000.0);
-}
-
 TEST (TubeTables, BuiltFiguresMatchThePart)
 {
     // Row 0, 12AX7.
@@ -190,6 +180,8 @@ TEST (TubeTables, PlateCurrentEdgeCases)
 
 TEST (TubeTables, ShippedBuildIsBitIdenticalToAPlainSerialBuild)
 {
+    // Every field of every table: the shipped build starts from unbuilt tables, so one that left
+    // a field at its unbuilt default fails here too.
     const auto& tables = getTubeTables();
 
     for (size_t row = 0; row < tubeModels.size(); ++row)

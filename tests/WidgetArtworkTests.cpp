@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "BinaryData.h"
 #include "support/WidgetTestHelpers.h"
 #include "ui/AmpLookAndFeel.h"
 #include "ui/ImageToggle.h"
@@ -10,48 +9,43 @@
 
 using namespace testing_helpers;
 
-namespace
-{
-juce::Image decode (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-/** The same pixels, compared in full. */
-::testing::AssertionResult sameImage (const juce::Image& actual, const juce::Image& expected)
-{
-    if (! actual.isValid() || actual.getBounds() != expected.getBounds())
-        return ::testing::AssertionFailure() << "size " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
-
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-            if (actual.getPixelAt (x, y) != expected.getPixelAt (x, y))
-                return ::testing::AssertionFailure() << "pixel " << x << ", " << y;
-
-    return ::testing::AssertionSuccess();
-}
-} // namespace
-
 TEST (WidgetArtwork, EachWidgetLoadsItsOwnEmbeddedImages)
 {
+    // Each image is told by its own content: its size, and a pixel known from its artwork (for
+    // the pairs of one size, lit and dark or up and down, one where the two differ). A widget
+    // that takes the wrong resource, or a resource that holds another file, fails.
     AmpLookAndFeel lookAndFeel;
-    EXPECT_TRUE (sameImage (lookAndFeel.smallKnobImage, decode (BinaryData::knob_small_png, BinaryData::knob_small_pngSize)));
-    EXPECT_TRUE (sameImage (lookAndFeel.largeKnobImage, decode (BinaryData::knob_large_png, BinaryData::knob_large_pngSize)));
-
     ImageToggle toggle;
-    EXPECT_TRUE (sameImage (toggle.onImage, decode (BinaryData::toggle_up_png, BinaryData::toggle_up_pngSize)));
-    EXPECT_TRUE (sameImage (toggle.offImage, decode (BinaryData::toggle_down_png, BinaryData::toggle_down_pngSize)));
-
     VuMeter vuMeter;
-    EXPECT_TRUE (sameImage (vuMeter.needleImage, decode (BinaryData::needle_png, BinaryData::needle_pngSize)));
-
     LedMeter ledMeter;
-    EXPECT_TRUE (sameImage (ledMeter.offImage, decode (BinaryData::meter_off_png, BinaryData::meter_off_pngSize)));
-    EXPECT_TRUE (sameImage (ledMeter.onImage, decode (BinaryData::meter_on_png, BinaryData::meter_on_pngSize)));
-
     TubeWindow tubeWindow;
-    EXPECT_TRUE (sameImage (tubeWindow.offImage, decode (BinaryData::tube_off_png, BinaryData::tube_off_pngSize)));
-    EXPECT_TRUE (sameImage (tubeWindow.onImage, decode (BinaryData::tube_on_png, BinaryData::tube_on_pngSize)));
+
+    const struct
+    {
+        const char* name;
+        const juce::Image& image;
+        int width, height;
+        juce::Point<int> pixel;
+        juce::uint32 argb;
+    } cases[] = {
+        { "small knob, the cap's highlight", lookAndFeel.smallKnobImage, 256, 256, { 128, 128 }, 0xfff2e1b2 },
+        { "large knob, the cap's highlight", lookAndFeel.largeKnobImage, 320, 320, { 160, 160 }, 0xfff2e1b3 },
+        { "toggle on, the lever's ball at the top", toggle.onImage, 190, 190, { 95, 20 }, 0xffcfcecc },
+        { "toggle off, the lever's ball at the bottom", toggle.offImage, 190, 190, { 95, 170 }, 0xff878480 },
+        { "needle, its shaft", vuMeter.needleImage, 47, 420, { 23, 200 }, 0xff140f0b },
+        { "LED meter off, the dark 0 dB LED", ledMeter.offImage, 220, 551, { 66, 65 }, 0xff3c0f0d },
+        { "LED meter on, the lit 0 dB LED", ledMeter.onImage, 220, 551, { 66, 65 }, 0xffe65949 },
+        { "tube off, the cold filament", tubeWindow.offImage, 182, 480, { 91, 200 }, 0xff6c675f },
+        { "tube on, the glowing filament", tubeWindow.onImage, 182, 480, { 91, 200 }, 0xffffae57 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.image.isValid()) << c.name;
+        EXPECT_EQ (c.image.getWidth(), c.width) << c.name;
+        EXPECT_EQ (c.image.getHeight(), c.height) << c.name;
+        EXPECT_EQ (c.image.getPixelAt (c.pixel.x, c.pixel.y).getARGB(), c.argb) << c.name;
+    }
 }
 
 TEST (WidgetArtwork, TheRealArtworkShowsTheLevelsItIsGiven)
