@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AllocationCounter.h"
+#include "support/BlockStream.h"
 #include "support/ProcessorTestHelpers.h"
 
 using namespace testing_helpers;
@@ -253,26 +254,15 @@ template <typename BypassedAt>
 juce::AudioBuffer<float> runStream (MarnelAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                     std::initializer_list<int> blockSizes, BypassedAt&& bypassedAt)
 {
-    juce::AudioBuffer<float> output;
-    output.makeCopyOf (input); // a plain copy of a buffer over someone else's memory would share it
     juce::MidiBuffer midi;
-    auto block = 0;
 
-    for (auto start = 0; start < output.getNumSamples(); ++block)
+    return processInBlocks (input, blockSizes, [&] (int index, juce::AudioBuffer<float>& block)
     {
-        const auto wanted = *(blockSizes.begin() + block % (int) blockSizes.size());
-        const auto size = juce::jmin (wanted, output.getNumSamples() - start);
-        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
-
-        if (bypassedAt (block))
-            processor.processBlockBypassed (piece, midi);
+        if (bypassedAt (index))
+            processor.processBlockBypassed (block, midi);
         else
-            processor.processBlock (piece, midi);
-
-        start += size;
-    }
-
-    return output;
+            processor.processBlock (block, midi);
+    });
 }
 } // namespace
 

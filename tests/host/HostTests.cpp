@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/BlockStream.h"
+
 namespace
 {
 const juce::File bundle { SELVANE_VST3_BUNDLE };
@@ -259,22 +261,13 @@ template <typename BeforeBlock>
 juce::AudioBuffer<float> runStream (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                     std::initializer_list<int> blockSizes, BeforeBlock&& beforeBlock)
 {
-    juce::AudioBuffer<float> output;
-    output.makeCopyOf (input); // a plain copy of a buffer over someone else's memory would share it
     juce::MidiBuffer midi;
-    auto block = 0;
 
-    for (auto start = 0; start < output.getNumSamples(); ++block)
+    return testing_helpers::processInBlocks (input, blockSizes, [&] (int index, juce::AudioBuffer<float>& block)
     {
-        const auto wanted = *(blockSizes.begin() + block % (int) blockSizes.size());
-        const auto size = juce::jmin (wanted, output.getNumSamples() - start);
-        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
-        beforeBlock (block);
-        plugin.processBlock (piece, midi);
-        start += size;
-    }
-
-    return output;
+        beforeBlock (index);
+        plugin.processBlock (block, midi);
+    });
 }
 
 juce::AudioBuffer<float> makeHostNoise (int numChannels, int numSamples, int seed)
