@@ -28,8 +28,6 @@ public:
         switch to bypass carries on from it. */
     void remember (int channel, const float* samples, int numSamples) noexcept;
 
-    int getDelaySamples() const noexcept { return delay; }
-
 private:
     using History = std::array<float, maxDelaySamples>;
 
