@@ -3,6 +3,8 @@ set(SELVANE_SOURCES
     source/ProductInfo.h
     source/processor/Parameters.h
     source/processor/Parameters.cpp
+    source/processor/ParameterTypes.h
+    source/processor/ParameterTypes.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
     source/processor/FactoryPresets.h

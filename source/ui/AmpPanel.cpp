@@ -79,7 +79,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
       reverbOnLed (redLedOn(), redLedOff()),
       amberLedOnImage (loadImage (BinaryData::led_amber_on_png, BinaryData::led_amber_on_pngSize)),
       amberLedOffImage (loadImage (BinaryData::led_amber_off_png, BinaryData::led_amber_off_pngSize)),
-      tubeSelector (dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ParameterIds::tubeType))),
+      tubeSelector (dynamic_cast<ChoiceParameter*> (processor.parameters.getParameter (ParameterIds::tubeType))),
       presetSelector (processor)
 {
     auto& state = processor.parameters;
@@ -128,7 +128,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
     // The panel paints the ping-pong LED, so every state change of the toggle refreshes it.
     pingPongToggle.onStateChange = [this] { repaint (pingPongLedArea); };
 
-    meterModeParam = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (ParameterIds::meterMode));
+    meterModeParam = dynamic_cast<ChoiceParameter*> (state.getParameter (ParameterIds::meterMode));
     vuMeter.onClick = [this] { toggleMeterMode(); };
 
     restoreSkin();

@@ -176,7 +176,7 @@ public:
     VuMeter vuMeter;
     LedMeter ledMeter;
 
-    juce::AudioParameterChoice* meterModeParam = nullptr;
+    ChoiceParameter* meterModeParam = nullptr;
     std::atomic<float>* compOnValue = nullptr;
 
 private:
