@@ -11,6 +11,7 @@ set(SELVANE_SOURCES
     source/processor/FactoryPresets.cpp
     source/processor/ProcessorState.cpp
     source/processor/ProcessorSends.cpp
+    source/processor/BoundedParameterValue.h
     source/processor/BypassDelay.h
     source/processor/BypassDelay.cpp
     source/processor/ListenerRelays.h
