@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "support/ProcessorTestHelpers.h"
@@ -142,6 +145,54 @@ TEST (Processor, cachesAPointerToTheRawValueOfEveryParameterTheAudioSideReads)
         hostParameter->setValueNotifyingHost (normalised);
 
         EXPECT_EQ (readAll(), expected) << parameterId;
+    }
+}
+
+TEST (Processor, readsEveryCachedValueFiniteAndInsideItsRangeWhateverTheRawValueHolds)
+{
+    MarnelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    // Raw values no parameter can hold, written behind the parameters' backs.
+    for (const auto& [parameterId, member] : cachedValues)
+    {
+        SCOPED_TRACE (parameterId);
+        auto& raw = *processor.parameters.getRawParameterValue (parameterId);
+        const auto* parameter = processor.parameters.getParameter (parameterId);
+        const auto& range = parameter->getNormalisableRange();
+        const auto original = raw.load();
+
+        const struct { float raw, read; } rows[] = {
+            { nan, parameter->convertFrom0to1 (parameter->getDefaultValue()) },
+            { -nan, parameter->convertFrom0to1 (parameter->getDefaultValue()) },
+            { infinity, range.end },
+            { -infinity, range.start },
+            { range.end + 1000.0f, range.end },
+            { range.start - 1000.0f, range.start },
+            { original, original },
+        };
+
+        for (const auto& row : rows)
+        {
+            raw.store (row.raw);
+            EXPECT_EQ ((processor.*member).load(), row.read) << "raw " << row.raw;
+        }
+    }
+
+    // All at once, through the stages: nothing they make may be other than a finite sample.
+    for (const auto& [parameterId, member] : cachedValues)
+        processor.parameters.getRawParameterValue (parameterId)->store (nan);
+
+    for (auto block = 0; block < 40; ++block)
+    {
+        auto buffer = makeNoise (2, 256, 0.5f, block + 1);
+        process (processor, buffer);
+
+        for (auto c = 0; c < 2; ++c)
+            for (auto i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " channel " << c << " sample " << i;
     }
 }
 
