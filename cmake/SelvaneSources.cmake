@@ -36,6 +36,8 @@ set(SELVANE_SOURCES
     source/ui/LedButton.h
     source/ui/LedButton.cpp
     source/ui/ImageToggle.h
+    source/ui/SwitchAttachment.h
+    source/ui/SwitchAttachment.cpp
     source/ui/ImageToggle.cpp
     source/ui/PlateButton.h
     source/ui/PlateButton.cpp

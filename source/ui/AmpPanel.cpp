@@ -23,11 +23,9 @@ juce::Image redLedOff()
     return loadImage (BinaryData::led_red_off_png, BinaryData::led_red_off_pngSize);
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                                            const char* parameterId,
-                                                                                            juce::Button& button)
+std::unique_ptr<SwitchAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state, const char* parameterId, juce::Button& button)
 {
-    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, juce::String (parameterId), button);
+    return std::make_unique<SwitchAttachment> (*state.getParameter (parameterId), button);
 }
 
 /** The rotary square of side 160 (large) or 116 around the centre, with the text box under it. */
@@ -115,7 +113,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
     compOnAttachment = makeButtonAttachment (state, ParameterIds::compOn, compOnLed);
     delayOnAttachment = makeButtonAttachment (state, ParameterIds::delayOn, delayOnLed);
     reverbOnAttachment = makeButtonAttachment (state, ParameterIds::reverbOn, reverbOnLed);
-    pingPongAttachment = std::make_unique<ButtonAttachment> (state, ParameterIds::delayPingPong, pingPongToggle);
+    pingPongAttachment = makeButtonAttachment (state, ParameterIds::delayPingPong, pingPongToggle);
 
     // The switches are images without text; a screen reader names each by its parameter.
     for (auto [button, id] : { std::pair<juce::Button*, const char*> { &deessOnLed, ParameterIds::deessOn },
