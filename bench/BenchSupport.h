@@ -67,7 +67,7 @@ inline std::string settingsLabel (int settings)
     The raw value is written directly, as the host's parameter change would leave it. */
 inline void changeTubeEveryBlock (MarnelAudioProcessor& processor, int blockIndex)
 {
-    processor.tubeTypeValue->store (static_cast<float> (blockIndex % 2 == 0 ? 3 : 6));
+    processor.tubeTypeValue.store (static_cast<float> (blockIndex % 2 == 0 ? 3 : 6));
 }
 
 /** One second of stereo "speech": syllables of about 200 ms with a voiced part (a 140 Hz pulse

@@ -7,9 +7,9 @@ void SelvaneStage::process (juce::AudioBuffer<float>& stereoBlock) noexcept
     switch (slot)
     {
         case Slot::deEsser:
-            p.deEsser.setFrequency (p.deessFreqValue->load());
-            p.deEsser.setAmount (p.deessAmountValue->load());
-            p.deEsser.setEnabled (p.deessOnValue->load() > 0.5f);
+            p.deEsser.setFrequency (p.deessFreqValue.load());
+            p.deEsser.setAmount (p.deessAmountValue.load());
+            p.deEsser.setEnabled (p.deessOnValue.load() > 0.5f);
             p.deEsser.process (stereoBlock, 2);
             break;
 

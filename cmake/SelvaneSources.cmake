@@ -3,12 +3,15 @@ set(SELVANE_SOURCES
     source/ProductInfo.h
     source/processor/Parameters.h
     source/processor/Parameters.cpp
+    source/processor/ParameterTypes.h
+    source/processor/ParameterTypes.cpp
     source/processor/PluginProcessor.h
     source/processor/PluginProcessor.cpp
     source/processor/FactoryPresets.h
     source/processor/FactoryPresets.cpp
     source/processor/ProcessorState.cpp
     source/processor/ProcessorSends.cpp
+    source/processor/BoundedParameterValue.h
     source/processor/BypassDelay.h
     source/processor/BypassDelay.cpp
     source/processor/ListenerRelays.h
@@ -33,6 +36,8 @@ set(SELVANE_SOURCES
     source/ui/LedButton.h
     source/ui/LedButton.cpp
     source/ui/ImageToggle.h
+    source/ui/SwitchAttachment.h
+    source/ui/SwitchAttachment.cpp
     source/ui/ImageToggle.cpp
     source/ui/PlateButton.h
     source/ui/PlateButton.cpp

@@ -1,5 +1,7 @@
 #include <thread>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
@@ -218,6 +220,71 @@ TEST_F (PanelTest, HostAutomationMovesTheControlsAndRepaintsWhatThePanelPaintsFo
     shown.pingPongToggle.setState (juce::Button::buttonOver);
     shown.pingPongToggle.setState (juce::Button::buttonDown);
     EXPECT_EQ (repaints.countOf (AmpPanel::pingPongLedArea), 2);
+}
+
+TEST_F (PanelTest, ANanFromTheHostLeavesEveryControlShowingItsParameter)
+{
+    auto& shown = openPanel();
+
+    const std::pair<const char*, juce::Slider*> knobs[] {
+        { ParameterIds::deessAmount, &shown.deessAmountKnob }, { ParameterIds::deessFreq, &shown.deessFreqKnob },
+        { ParameterIds::compThreshold, &shown.compThresholdKnob }, { ParameterIds::compRatio, &shown.compRatioKnob },
+        { ParameterIds::compAttack, &shown.compAttackKnob }, { ParameterIds::compRelease, &shown.compReleaseKnob },
+        { ParameterIds::compDrive, &shown.compDriveKnob }, { ParameterIds::compMakeup, &shown.compMakeupKnob },
+        { ParameterIds::outputGain, &shown.outputGainKnob }, { ParameterIds::delayTime, &shown.delayTimeKnob },
+        { ParameterIds::delayFeedback, &shown.delayFeedbackKnob }, { ParameterIds::delayTone, &shown.delayToneKnob },
+        { ParameterIds::delayMix, &shown.delayMixKnob }, { ParameterIds::reverbSize, &shown.reverbSizeKnob },
+        { ParameterIds::reverbDamping, &shown.reverbDampingKnob }, { ParameterIds::reverbWidth, &shown.reverbWidthKnob },
+        { ParameterIds::reverbPreDelay, &shown.reverbPreDelayKnob }, { ParameterIds::reverbLowCut, &shown.reverbLowCutKnob },
+        { ParameterIds::reverbMix, &shown.reverbMixKnob },
+    };
+
+    const std::pair<const char*, juce::Button*> switches[] {
+        { ParameterIds::deessOn, &shown.deessOnLed }, { ParameterIds::compOn, &shown.compOnLed },
+        { ParameterIds::delayOn, &shown.delayOnLed }, { ParameterIds::reverbOn, &shown.reverbOnLed },
+        { ParameterIds::delayPingPong, &shown.pingPongToggle },
+    };
+
+    // A VST3 host's value reaches the parameter through setValueNotifyingHost, which hands the value
+    // on to the listeners even when the parameter refuses it: from the message thread (the
+    // controller) and from the audio thread (the changes in a block).
+    const auto sendNan = [this] (const char* id, bool fromAudioThread)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        const auto send = [parameter] { parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); };
+
+        if (fromAudioThread)
+            std::thread (send).join();
+        else
+            send();
+
+        pumpMessages (50);
+    };
+
+    for (const auto fromAudioThread : { false, true })
+    {
+        for (const auto& [id, knob] : knobs)
+        {
+            SCOPED_TRACE (juce::String (id) + (fromAudioThread ? ", from the audio thread" : ", from the message thread"));
+            const auto textBefore = knob->getTextFromValue (knob->getValue());
+            sendNan (id, fromAudioThread);
+
+            EXPECT_EQ (knob->getValue(), (double) getParameter (*processor, id));
+            EXPECT_EQ (knob->getTextFromValue (knob->getValue()), textBefore);
+        }
+
+        for (const auto& [id, button] : switches)
+        {
+            SCOPED_TRACE (juce::String (id) + (fromAudioThread ? ", from the audio thread" : ", from the message thread"));
+            setParameter (*processor, id, 1.0f);
+            pumpMessages (20);
+            ASSERT_TRUE (button->getToggleState());
+            sendNan (id, fromAudioThread);
+
+            EXPECT_EQ (getParameter (*processor, id), 1.0f);
+            EXPECT_TRUE (button->getToggleState());
+        }
+    }
 }
 
 TEST_F (PanelTest, AClickOnTheNeedleMeterSwitchesTheMeterModeInOneGesture)

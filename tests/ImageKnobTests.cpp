@@ -200,6 +200,33 @@ TEST_F (KnobFixture, AValueTypedIntoTheTextBoxReadsAsTheBoxShowsIt)
     EXPECT_EQ (textBox->getText(), "3.0 kHz");
 }
 
+TEST_F (KnobFixture, NanTypedIntoTheTextBoxLeavesTheKnobItsValueAndItsText)
+{
+    for (const auto* id : { ParameterIds::delayTone, ParameterIds::delayTime, ParameterIds::reverbMix })
+    {
+        SCOPED_TRACE (id);
+        auto& knob = makeKnob (id, KnobKind::small, { 0, 0, 116, 142 });
+        auto* textBox = findTextBox (knob);
+        ASSERT_NE (textBox, nullptr);
+        const auto textBefore = textBox->getText();
+        const auto valueBefore = getParameter (processor, id);
+
+        textBox->showEditor();
+        auto* editor = textBox->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->insertTextAtCaret ("nan");
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return textBox->getCurrentTextEditor() == nullptr; }));
+
+        // A knob at a NaN position is not drawn at all; this one stays where it was.
+        EXPECT_EQ (getParameter (processor, id), valueBefore);
+        EXPECT_EQ (knob.getValue(), (double) valueBefore);
+        EXPECT_EQ (textBox->getText(), textBefore);
+    }
+
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
 TEST_F (KnobFixture, UnknownParameterLeavesAnUnboundKnobThatStillTurns)
 {
     auto& knob = makeKnob ("noSuchParameter", KnobKind::small, { 0, 0, 116, 142 });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/ParameterTypes.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -82,12 +83,12 @@ TEST (ParameterLayout, rangesDefaultsAndLabelsMatchTheTable)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.id);
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (&parameterOf (processor, row.id));
+        auto* parameter = dynamic_cast<FloatParameter*> (&parameterOf (processor, row.id));
         ASSERT_NE (parameter, nullptr);
-        EXPECT_EQ (parameter->range.start, row.start);
-        EXPECT_EQ (parameter->range.end, row.end);
-        EXPECT_EQ (parameter->range.interval, row.interval);
-        EXPECT_FALSE (parameter->range.symmetricSkew);
+        EXPECT_EQ (parameter->getNormalisableRange().start, row.start);
+        EXPECT_EQ (parameter->getNormalisableRange().end, row.end);
+        EXPECT_EQ (parameter->getNormalisableRange().interval, row.interval);
+        EXPECT_FALSE (parameter->getNormalisableRange().symmetricSkew);
         EXPECT_FLOAT_EQ (parameter->get(), row.defaultValue);
         EXPECT_EQ (parameter->getLabel(), row.label);
     }
@@ -98,7 +99,7 @@ TEST (ParameterLayout, rangesDefaultsAndLabelsMatchTheTable)
 
     for (const auto& s : switches)
     {
-        auto* parameter = dynamic_cast<juce::AudioParameterBool*> (&parameterOf (processor, s.id));
+        auto* parameter = dynamic_cast<SwitchParameter*> (&parameterOf (processor, s.id));
         ASSERT_NE (parameter, nullptr) << s.id;
         EXPECT_EQ (parameter->get(), s.on) << s.id;
         auto& base = static_cast<juce::AudioProcessorParameter&> (*parameter);
@@ -130,8 +131,8 @@ TEST (ParameterLayout, skewedRangesPutTheirCentreAtHalfTravel)
 TEST (ParameterLayout, choicesListTheTubesAndTheMeterModes)
 {
     MarnelAudioProcessor processor;
-    auto* tube = dynamic_cast<juce::AudioParameterChoice*> (&parameterOf (processor, "tubeType"));
-    auto* meter = dynamic_cast<juce::AudioParameterChoice*> (&parameterOf (processor, "meterMode"));
+    auto* tube = dynamic_cast<ChoiceParameter*> (&parameterOf (processor, "tubeType"));
+    auto* meter = dynamic_cast<ChoiceParameter*> (&parameterOf (processor, "meterMode"));
     ASSERT_NE (tube, nullptr);
     ASSERT_NE (meter, nullptr);
 

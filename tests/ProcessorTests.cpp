@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "support/ProcessorTestHelpers.h"
@@ -74,45 +77,50 @@ TEST (Processor, changesWhileLoadingLeaveTheMarkAlone)
     EXPECT_TRUE (processor.presetModified.load());
 }
 
+namespace
+{
+using CachedValue = BoundedParameterValue MarnelAudioProcessor::*;
+
+/** Every parameter the audio side reads, with the member it reads it through. */
+const std::pair<const char*, CachedValue> cachedValues[] = {
+    { ParameterIds::deessOn, &MarnelAudioProcessor::deessOnValue },
+    { ParameterIds::deessAmount, &MarnelAudioProcessor::deessAmountValue },
+    { ParameterIds::deessFreq, &MarnelAudioProcessor::deessFreqValue },
+    { ParameterIds::compOn, &MarnelAudioProcessor::compOnValue },
+    { ParameterIds::compThreshold, &MarnelAudioProcessor::compThresholdValue },
+    { ParameterIds::compRatio, &MarnelAudioProcessor::compRatioValue },
+    { ParameterIds::compAttack, &MarnelAudioProcessor::compAttackValue },
+    { ParameterIds::compRelease, &MarnelAudioProcessor::compReleaseValue },
+    { ParameterIds::compDrive, &MarnelAudioProcessor::compDriveValue },
+    { ParameterIds::compMakeup, &MarnelAudioProcessor::compMakeupValue },
+    { ParameterIds::tubeType, &MarnelAudioProcessor::tubeTypeValue },
+    { ParameterIds::delayOn, &MarnelAudioProcessor::delayOnValue },
+    { ParameterIds::delayTime, &MarnelAudioProcessor::delayTimeValue },
+    { ParameterIds::delayFeedback, &MarnelAudioProcessor::delayFeedbackValue },
+    { ParameterIds::delayTone, &MarnelAudioProcessor::delayToneValue },
+    { ParameterIds::delayPingPong, &MarnelAudioProcessor::delayPingPongValue },
+    { ParameterIds::delayMix, &MarnelAudioProcessor::delayMixValue },
+    { ParameterIds::reverbOn, &MarnelAudioProcessor::reverbOnValue },
+    { ParameterIds::reverbSize, &MarnelAudioProcessor::reverbSizeValue },
+    { ParameterIds::reverbDamping, &MarnelAudioProcessor::reverbDampingValue },
+    { ParameterIds::reverbWidth, &MarnelAudioProcessor::reverbWidthValue },
+    { ParameterIds::reverbPreDelay, &MarnelAudioProcessor::reverbPreDelayValue },
+    { ParameterIds::reverbLowCut, &MarnelAudioProcessor::reverbLowCutValue },
+    { ParameterIds::reverbMix, &MarnelAudioProcessor::reverbMixValue },
+    { ParameterIds::outputGain, &MarnelAudioProcessor::outputGainValue },
+};
+} // namespace
+
 TEST (Processor, cachesAPointerToTheRawValueOfEveryParameterTheAudioSideReads)
 {
     MarnelAudioProcessor processor;
-    namespace id = ParameterIds;
-
-    const std::pair<const char*, std::atomic<float>* MarnelAudioProcessor::*> cached[] = {
-        { id::deessOn, &MarnelAudioProcessor::deessOnValue },
-        { id::deessAmount, &MarnelAudioProcessor::deessAmountValue },
-        { id::deessFreq, &MarnelAudioProcessor::deessFreqValue },
-        { id::compOn, &MarnelAudioProcessor::compOnValue },
-        { id::compThreshold, &MarnelAudioProcessor::compThresholdValue },
-        { id::compRatio, &MarnelAudioProcessor::compRatioValue },
-        { id::compAttack, &MarnelAudioProcessor::compAttackValue },
-        { id::compRelease, &MarnelAudioProcessor::compReleaseValue },
-        { id::compDrive, &MarnelAudioProcessor::compDriveValue },
-        { id::compMakeup, &MarnelAudioProcessor::compMakeupValue },
-        { id::tubeType, &MarnelAudioProcessor::tubeTypeValue },
-        { id::delayOn, &MarnelAudioProcessor::delayOnValue },
-        { id::delayTime, &MarnelAudioProcessor::delayTimeValue },
-        { id::delayFeedback, &MarnelAudioProcessor::delayFeedbackValue },
-        { id::delayTone, &MarnelAudioProcessor::delayToneValue },
-        { id::delayPingPong, &MarnelAudioProcessor::delayPingPongValue },
-        { id::delayMix, &MarnelAudioProcessor::delayMixValue },
-        { id::reverbOn, &MarnelAudioProcessor::reverbOnValue },
-        { id::reverbSize, &MarnelAudioProcessor::reverbSizeValue },
-        { id::reverbDamping, &MarnelAudioProcessor::reverbDampingValue },
-        { id::reverbWidth, &MarnelAudioProcessor::reverbWidthValue },
-        { id::reverbPreDelay, &MarnelAudioProcessor::reverbPreDelayValue },
-        { id::reverbLowCut, &MarnelAudioProcessor::reverbLowCutValue },
-        { id::reverbMix, &MarnelAudioProcessor::reverbMixValue },
-        { id::outputGain, &MarnelAudioProcessor::outputGainValue },
-    };
 
     const auto readAll = [&]
     {
         std::vector<float> values;
 
-        for (const auto& [parameterId, member] : cached)
-            values.push_back ((processor.*member)->load());
+        for (const auto& [parameterId, member] : cachedValues)
+            values.push_back ((processor.*member).load());
 
         return values;
     };
@@ -120,9 +128,9 @@ TEST (Processor, cachesAPointerToTheRawValueOfEveryParameterTheAudioSideReads)
     // Each parameter in turn is moved to the far end of its range through the object a host
     // sees: its own pointer must show the new value and every other pointer stay where it was,
     // so a pointer to the wrong parameter, or two pointers to one, fail.
-    for (size_t i = 0; i < std::size (cached); ++i)
+    for (size_t i = 0; i < std::size (cachedValues); ++i)
     {
-        const juce::String parameterId (cached[i].first);
+        const juce::String parameterId (cachedValues[i].first);
         juce::RangedAudioParameter* hostParameter = nullptr;
 
         for (auto* parameter : processor.getParameters())
@@ -137,6 +145,54 @@ TEST (Processor, cachesAPointerToTheRawValueOfEveryParameterTheAudioSideReads)
         hostParameter->setValueNotifyingHost (normalised);
 
         EXPECT_EQ (readAll(), expected) << parameterId;
+    }
+}
+
+TEST (Processor, readsEveryCachedValueFiniteAndInsideItsRangeWhateverTheRawValueHolds)
+{
+    MarnelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    // Raw values no parameter can hold, written behind the parameters' backs.
+    for (const auto& [parameterId, member] : cachedValues)
+    {
+        SCOPED_TRACE (parameterId);
+        auto& raw = *processor.parameters.getRawParameterValue (parameterId);
+        const auto* parameter = processor.parameters.getParameter (parameterId);
+        const auto& range = parameter->getNormalisableRange();
+        const auto original = raw.load();
+
+        const struct { float raw, read; } rows[] = {
+            { nan, parameter->convertFrom0to1 (parameter->getDefaultValue()) },
+            { -nan, parameter->convertFrom0to1 (parameter->getDefaultValue()) },
+            { infinity, range.end },
+            { -infinity, range.start },
+            { range.end + 1000.0f, range.end },
+            { range.start - 1000.0f, range.start },
+            { original, original },
+        };
+
+        for (const auto& row : rows)
+        {
+            raw.store (row.raw);
+            EXPECT_EQ ((processor.*member).load(), row.read) << "raw " << row.raw;
+        }
+    }
+
+    // All at once, through the stages: nothing they make may be other than a finite sample.
+    for (const auto& [parameterId, member] : cachedValues)
+        processor.parameters.getRawParameterValue (parameterId)->store (nan);
+
+    for (auto block = 0; block < 40; ++block)
+    {
+        auto buffer = makeNoise (2, 256, 0.5f, block + 1);
+        process (processor, buffer);
+
+        for (auto c = 0; c < 2; ++c)
+            for (auto i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " channel " << c << " sample " << i;
     }
 }
 

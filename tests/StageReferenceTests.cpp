@@ -366,11 +366,11 @@ juce::dsp::ProcessSpec specFor (const MarnelAudioProcessor& p, int blockSize)
 void plainEcho (MarnelAudioProcessor& p, PlainDelay& line, juce::AudioBuffer<float>& buffer, int numChannels)
 {
     const auto rate = static_cast<float> (p.sampleRate);
-    p.echoDelaySmoother.setTargetValue (p.delayTimeValue->load() * 0.001f * rate);
-    p.echoFeedbackSmoother.setTargetValue (p.delayFeedbackValue->load() * 0.01f);
-    p.echoWetSmoother.setTargetValue (p.delayOnValue->load() > 0.5f ? p.delayMixValue->load() * 0.01f : 0.0f);
-    const auto toneCoeff = 1.0f - std::exp (p.delayToneValue->load() * -6.2831855f / rate);
-    const auto pingPong = p.delayPingPongValue->load() > 0.5f && numChannels == 2;
+    p.echoDelaySmoother.setTargetValue (p.delayTimeValue.load() * 0.001f * rate);
+    p.echoFeedbackSmoother.setTargetValue (p.delayFeedbackValue.load() * 0.01f);
+    p.echoWetSmoother.setTargetValue (p.delayOnValue.load() > 0.5f ? p.delayMixValue.load() * 0.01f : 0.0f);
+    const auto toneCoeff = 1.0f - std::exp (p.delayToneValue.load() * -6.2831855f / rate);
+    const auto pingPong = p.delayPingPongValue.load() > 0.5f && numChannels == 2;
 
     for (auto i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -518,10 +518,10 @@ struct PlainSend
         const auto n = buffer.getNumSamples();
         juce::AudioBuffer<float> send (2, n);
         send.clear();
-        preDelay.setDelay (static_cast<float> (p.sampleRate) * (p.reverbPreDelayValue->load() * 0.001f));
-        lowCut.setCutoffFrequency (p.reverbLowCutValue->load());
-        p.plateReverb.setParameters (p.reverbSizeValue->load() * 0.01f, p.reverbDampingValue->load() * 0.01f, p.reverbWidthValue->load() * 0.01f);
-        p.reverbWetSmoother.setTargetValue (p.reverbOnValue->load() > 0.5f ? p.reverbMixValue->load() * 0.01f : 0.0f);
+        preDelay.setDelay (static_cast<float> (p.sampleRate) * (p.reverbPreDelayValue.load() * 0.001f));
+        lowCut.setCutoffFrequency (p.reverbLowCutValue.load());
+        p.plateReverb.setParameters (p.reverbSizeValue.load() * 0.01f, p.reverbDampingValue.load() * 0.01f, p.reverbWidthValue.load() * 0.01f);
+        p.reverbWetSmoother.setTargetValue (p.reverbOnValue.load() > 0.5f ? p.reverbMixValue.load() * 0.01f : 0.0f);
 
         for (auto c = 0; c < numChannels; ++c)
             for (auto i = 0; i < n; ++i)

@@ -43,7 +43,7 @@ struct TubeSelectorTest : public ::testing::Test
     }
 
     MarnelAudioProcessor processor;
-    juce::AudioParameterChoice* tube = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ParameterIds::tubeType));
+    ChoiceParameter* tube = dynamic_cast<ChoiceParameter*> (processor.parameters.getParameter (ParameterIds::tubeType));
     std::unique_ptr<TubeSelector> selector = std::make_unique<TubeSelector> (tube);
 };
 

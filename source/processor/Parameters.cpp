@@ -1,5 +1,6 @@
 #include "Parameters.h"
 
+#include "ParameterTypes.h"
 #include "PluginProcessor.h"
 
 #include "dsp/TubeModels.h"
@@ -75,18 +76,18 @@ juce::NormalisableRange<float> skewedRange (float start, float end, float centre
     return range;
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultOn)
+std::unique_ptr<SwitchParameter> makeSwitch (const char* id, const char* name, bool defaultOn)
 {
-    return std::make_unique<juce::AudioParameterBool> (makeId (id), name, defaultOn);
+    return std::make_unique<SwitchParameter> (makeId (id), name, defaultOn);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id,
-                                                      const char* name,
-                                                      juce::NormalisableRange<float> range,
-                                                      float defaultValue,
-                                                      juce::AudioParameterFloatAttributes attributes)
+std::unique_ptr<FloatParameter> makeFloat (const char* id,
+                                          const char* name,
+                                          juce::NormalisableRange<float> range,
+                                          float defaultValue,
+                                          juce::AudioParameterFloatAttributes attributes)
 {
-    return std::make_unique<juce::AudioParameterFloat> (makeId (id), name, range, defaultValue, attributes);
+    return std::make_unique<FloatParameter> (makeId (id), name, range, defaultValue, attributes);
 }
 } // namespace
 
@@ -113,7 +114,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MarnelAudioProcessor::create
     layout.add (makeFloat (id::compRelease, "Comp Release", skewedRange (20.0f, 1500.0f, 200.0f), 150.0f, makeUnitAttributes ("ms", 0)));
     layout.add (makeFloat (id::compDrive, "Tube Drive", linearRange (0.0f, 24.0f, 0.1f), 6.0f, makeUnitAttributes ("dB", 1)));
     layout.add (makeFloat (id::compMakeup, "Comp Makeup", linearRange (-6.0f, 24.0f, 0.1f), 4.0f, makeUnitAttributes ("dB", 1)));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id::tubeType), "Tube", getTubeChoiceNames(), 0));
+    layout.add (std::make_unique<ChoiceParameter> (makeId (id::tubeType), "Tube", getTubeChoiceNames(), 0));
 
     layout.add (makeSwitch (id::delayOn, "Echo On", true));
     layout.add (makeFloat (id::delayTime, "Delay Time", skewedRange (1.0f, 2000.0f, 300.0f), 350.0f, makeUnitAttributes ("ms", 0)));
@@ -131,7 +132,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MarnelAudioProcessor::create
     layout.add (makeFloat (id::reverbMix, "Reverb Mix", linearRange (0.0f, 100.0f, 0.0f), 20.0f, makeUnitAttributes ("%", 0)));
 
     layout.add (makeFloat (id::outputGain, "Output", linearRange (-24.0f, 12.0f, 0.1f), 0.0f, makeUnitAttributes ("dB", 1)));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id::meterMode), "Meter Mode", juce::StringArray { "Output", "Gain Reduction" }, 0));
+    layout.add (std::make_unique<ChoiceParameter> (makeId (id::meterMode), "Meter Mode", juce::StringArray { "Output", "Gain Reduction" }, 0));
 
     return layout;
 }

@@ -48,7 +48,8 @@ juce::String formatRatio (float value);
 /** Reads a value typed into a host or a knob's text box, in the parameter's own units, so that
     every text the functions above write reads back: the leading number, times 1000 when a "k"
     follows it ("6.5 kHz", "2k"); whatever else follows ("Hz", "ms", "dB", "%", ":1") is ignored.
-    A text that starts with no number reads as 0, as JUCE's default reading has it. */
+    A text that starts with no number reads as 0, as JUCE's default reading has it; "nan" reads
+    as NaN, which the parameters take as their current value. */
 float valueFromText (const juce::String& text);
 
 juce::AudioParameterFloatAttributes makeUnitAttributes (const juce::String& unit, int decimals);

@@ -54,32 +54,6 @@ MarnelAudioProcessor::MarnelAudioProcessor()
 {
     namespace id = ParameterIds;
 
-    deessOnValue = parameters.getRawParameterValue (id::deessOn);
-    deessAmountValue = parameters.getRawParameterValue (id::deessAmount);
-    deessFreqValue = parameters.getRawParameterValue (id::deessFreq);
-    compOnValue = parameters.getRawParameterValue (id::compOn);
-    compThresholdValue = parameters.getRawParameterValue (id::compThreshold);
-    compRatioValue = parameters.getRawParameterValue (id::compRatio);
-    compAttackValue = parameters.getRawParameterValue (id::compAttack);
-    compReleaseValue = parameters.getRawParameterValue (id::compRelease);
-    compDriveValue = parameters.getRawParameterValue (id::compDrive);
-    compMakeupValue = parameters.getRawParameterValue (id::compMakeup);
-    tubeTypeValue = parameters.getRawParameterValue (id::tubeType);
-    delayOnValue = parameters.getRawParameterValue (id::delayOn);
-    delayTimeValue = parameters.getRawParameterValue (id::delayTime);
-    delayFeedbackValue = parameters.getRawParameterValue (id::delayFeedback);
-    delayToneValue = parameters.getRawParameterValue (id::delayTone);
-    delayPingPongValue = parameters.getRawParameterValue (id::delayPingPong);
-    delayMixValue = parameters.getRawParameterValue (id::delayMix);
-    reverbOnValue = parameters.getRawParameterValue (id::reverbOn);
-    reverbSizeValue = parameters.getRawParameterValue (id::reverbSize);
-    reverbDampingValue = parameters.getRawParameterValue (id::reverbDamping);
-    reverbWidthValue = parameters.getRawParameterValue (id::reverbWidth);
-    reverbPreDelayValue = parameters.getRawParameterValue (id::reverbPreDelay);
-    reverbLowCutValue = parameters.getRawParameterValue (id::reverbLowCut);
-    reverbMixValue = parameters.getRawParameterValue (id::reverbMix);
-    outputGainValue = parameters.getRawParameterValue (id::outputGain);
-
     // The meter mode only steers the editor's needle, so it never marks the preset as modified.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -203,14 +177,14 @@ void MarnelAudioProcessor::accumulateMinimum (std::atomic<float>& meter, float v
 CompressorSettings MarnelAudioProcessor::makeCompressorSettings() const
 {
     CompressorSettings settings;
-    settings.thresholdDb = compThresholdValue->load();
-    settings.ratio = compRatioValue->load();
-    settings.attackMs = compAttackValue->load();
-    settings.releaseMs = compReleaseValue->load();
-    settings.driveDb = compDriveValue->load();
-    settings.makeupDb = compMakeupValue->load();
-    settings.enabled = compOnValue->load() > 0.5f;
-    settings.tubeIndex = juce::roundToInt (tubeTypeValue->load());
+    settings.thresholdDb = compThresholdValue.load();
+    settings.ratio = compRatioValue.load();
+    settings.attackMs = compAttackValue.load();
+    settings.releaseMs = compReleaseValue.load();
+    settings.driveDb = compDriveValue.load();
+    settings.makeupDb = compMakeupValue.load();
+    settings.enabled = compOnValue.load() > 0.5f;
+    settings.tubeIndex = juce::roundToInt (tubeTypeValue.load());
     return settings;
 }
 
@@ -239,14 +213,14 @@ void MarnelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     outputGainSmoother.reset (sampleRate, rampSeconds);
 
     const auto rate = static_cast<float> (sampleRate);
-    const auto delayWet = delayOnValue->load() > 0.5f ? delayMixValue->load() * 0.01f : 0.0f;
-    const auto reverbWet = reverbOnValue->load() > 0.5f ? reverbMixValue->load() * 0.01f : 0.0f;
+    const auto delayWet = delayOnValue.load() > 0.5f ? delayMixValue.load() * 0.01f : 0.0f;
+    const auto reverbWet = reverbOnValue.load() > 0.5f ? reverbMixValue.load() * 0.01f : 0.0f;
 
-    echoDelaySmoother.setCurrentAndTargetValue (delayTimeValue->load() * 0.001f * rate);
-    echoFeedbackSmoother.setCurrentAndTargetValue (delayFeedbackValue->load() * 0.01f);
+    echoDelaySmoother.setCurrentAndTargetValue (delayTimeValue.load() * 0.001f * rate);
+    echoFeedbackSmoother.setCurrentAndTargetValue (delayFeedbackValue.load() * 0.01f);
     echoWetSmoother.setCurrentAndTargetValue (delayWet);
     reverbWetSmoother.setCurrentAndTargetValue (reverbWet);
-    outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (outputGainValue->load()));
+    outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (outputGainValue.load()));
 
     isPrepared.exchange (true);
 }
@@ -321,9 +295,9 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (auto channel = 0; channel < numChannels; ++channel)
         bypassDelay.remember (channel, buffer.getReadPointer (channel), numSamples);
 
-    deEsser.setFrequency (deessFreqValue->load());
-    deEsser.setAmount (deessAmountValue->load());
-    deEsser.setEnabled (deessOnValue->load() > 0.5f);
+    deEsser.setFrequency (deessFreqValue.load());
+    deEsser.setAmount (deessAmountValue.load());
+    deEsser.setEnabled (deessOnValue.load() > 0.5f);
     deEsser.process (buffer, numChannels);
 
     tubeCompressor.setParameters (makeCompressorSettings());
@@ -351,7 +325,7 @@ void MarnelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     processEcho (buffer, numChannels);
     processReverb (buffer, numChannels);
 
-    outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue->load()));
+    outputGainSmoother.setTargetValue (decibelsToGain (outputGainValue.load()));
     outputGainSmoother.applyGain (buffer, numSamples);
 
     auto blockRms = 0.0f;

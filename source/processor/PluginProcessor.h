@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BoundedParameterValue.h"
 #include "BypassDelay.h"
 #include "ListenerRelays.h"
 #include "dsp/DeEsser.h"
@@ -120,32 +121,33 @@ public:
     std::atomic<float> tubeLevel { 0.0f };
     std::atomic<int> maxBlockSize { 0 };
 
-    // Raw parameter values, resolved once so the audio thread never looks an ID up.
-    std::atomic<float>* deessOnValue = nullptr;
-    std::atomic<float>* deessAmountValue = nullptr;
-    std::atomic<float>* deessFreqValue = nullptr;
-    std::atomic<float>* compOnValue = nullptr;
-    std::atomic<float>* compThresholdValue = nullptr;
-    std::atomic<float>* compRatioValue = nullptr;
-    std::atomic<float>* compAttackValue = nullptr;
-    std::atomic<float>* compReleaseValue = nullptr;
-    std::atomic<float>* compDriveValue = nullptr;
-    std::atomic<float>* compMakeupValue = nullptr;
-    std::atomic<float>* tubeTypeValue = nullptr;
-    std::atomic<float>* delayOnValue = nullptr;
-    std::atomic<float>* delayTimeValue = nullptr;
-    std::atomic<float>* delayFeedbackValue = nullptr;
-    std::atomic<float>* delayToneValue = nullptr;
-    std::atomic<float>* delayPingPongValue = nullptr;
-    std::atomic<float>* delayMixValue = nullptr;
-    std::atomic<float>* reverbOnValue = nullptr;
-    std::atomic<float>* reverbSizeValue = nullptr;
-    std::atomic<float>* reverbDampingValue = nullptr;
-    std::atomic<float>* reverbWidthValue = nullptr;
-    std::atomic<float>* reverbPreDelayValue = nullptr;
-    std::atomic<float>* reverbLowCutValue = nullptr;
-    std::atomic<float>* reverbMixValue = nullptr;
-    std::atomic<float>* outputGainValue = nullptr;
+    // Raw parameter values, resolved once so the audio thread never looks an ID up, and each
+    // read finite and within its range.
+    BoundedParameterValue deessOnValue { parameters, ParameterIds::deessOn };
+    BoundedParameterValue deessAmountValue { parameters, ParameterIds::deessAmount };
+    BoundedParameterValue deessFreqValue { parameters, ParameterIds::deessFreq };
+    BoundedParameterValue compOnValue { parameters, ParameterIds::compOn };
+    BoundedParameterValue compThresholdValue { parameters, ParameterIds::compThreshold };
+    BoundedParameterValue compRatioValue { parameters, ParameterIds::compRatio };
+    BoundedParameterValue compAttackValue { parameters, ParameterIds::compAttack };
+    BoundedParameterValue compReleaseValue { parameters, ParameterIds::compRelease };
+    BoundedParameterValue compDriveValue { parameters, ParameterIds::compDrive };
+    BoundedParameterValue compMakeupValue { parameters, ParameterIds::compMakeup };
+    BoundedParameterValue tubeTypeValue { parameters, ParameterIds::tubeType };
+    BoundedParameterValue delayOnValue { parameters, ParameterIds::delayOn };
+    BoundedParameterValue delayTimeValue { parameters, ParameterIds::delayTime };
+    BoundedParameterValue delayFeedbackValue { parameters, ParameterIds::delayFeedback };
+    BoundedParameterValue delayToneValue { parameters, ParameterIds::delayTone };
+    BoundedParameterValue delayPingPongValue { parameters, ParameterIds::delayPingPong };
+    BoundedParameterValue delayMixValue { parameters, ParameterIds::delayMix };
+    BoundedParameterValue reverbOnValue { parameters, ParameterIds::reverbOn };
+    BoundedParameterValue reverbSizeValue { parameters, ParameterIds::reverbSize };
+    BoundedParameterValue reverbDampingValue { parameters, ParameterIds::reverbDamping };
+    BoundedParameterValue reverbWidthValue { parameters, ParameterIds::reverbWidth };
+    BoundedParameterValue reverbPreDelayValue { parameters, ParameterIds::reverbPreDelay };
+    BoundedParameterValue reverbLowCutValue { parameters, ParameterIds::reverbLowCut };
+    BoundedParameterValue reverbMixValue { parameters, ParameterIds::reverbMix };
+    BoundedParameterValue outputGainValue { parameters, ParameterIds::outputGain };
 
     /** Raises (or, for a minimum, lowers) a meter so that no block's value is lost to a
         concurrent exchange by the editor. */

@@ -18,9 +18,9 @@ MixGains mixGains (float wetAmount) noexcept
     return { juce::jmin (2.0f * wetAmount, 1.0f), juce::jmin (2.0f * (1.0f - wetAmount), 1.0f) };
 }
 
-float fraction (std::atomic<float>* percentValue) noexcept
+float fraction (const BoundedParameterValue& percentValue) noexcept
 {
-    return percentValue->load() * 0.01f;
+    return percentValue.load() * 0.01f;
 }
 } // namespace
 
@@ -30,12 +30,12 @@ void MarnelAudioProcessor::processEcho (juce::AudioBuffer<float>& buffer, int nu
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels(), 2);
     const auto rate = static_cast<float> (sampleRate);
 
-    echoDelaySmoother.setTargetValue (delayTimeValue->load() * 0.001f * rate);
+    echoDelaySmoother.setTargetValue (delayTimeValue.load() * 0.001f * rate);
     echoFeedbackSmoother.setTargetValue (fraction (delayFeedbackValue));
-    echoWetSmoother.setTargetValue (delayOnValue->load() > 0.5f ? fraction (delayMixValue) : 0.0f);
+    echoWetSmoother.setTargetValue (delayOnValue.load() > 0.5f ? fraction (delayMixValue) : 0.0f);
 
-    const auto toneCoeff = 1.0f - std::exp (delayToneValue->load() * -twoPi / rate);
-    const auto pingPong = delayPingPongValue->load() > 0.5f && channels == 2;
+    const auto toneCoeff = 1.0f - std::exp (delayToneValue.load() * -twoPi / rate);
+    const auto pingPong = delayPingPongValue.load() > 0.5f && channels == 2;
 
     if (channels < 1)
         return;
@@ -197,12 +197,12 @@ void MarnelAudioProcessor::processReverb (juce::AudioBuffer<float>& buffer, int 
     const auto numSamples = buffer.getNumSamples();
     const auto channels = juce::jmin (numChannels, buffer.getNumChannels(), 2);
 
-    const auto preDelay = preDelayLine.clampDelay (static_cast<float> (sampleRate) * (reverbPreDelayValue->load() * 0.001f));
+    const auto preDelay = preDelayLine.clampDelay (static_cast<float> (sampleRate) * (reverbPreDelayValue.load() * 0.001f));
     const auto preDelayWhole = static_cast<int> (std::floor (preDelay));
-    lowCutFilter.setCutoffFrequency (reverbLowCutValue->load());
+    lowCutFilter.setCutoffFrequency (reverbLowCutValue.load());
     plateReverb.setParameters (fraction (reverbSizeValue), fraction (reverbDampingValue), fraction (reverbWidthValue));
 
-    reverbWetSmoother.setTargetValue (reverbOnValue->load() > 0.5f ? fraction (reverbMixValue) : 0.0f);
+    reverbWetSmoother.setTargetValue (reverbOnValue.load() > 0.5f ? fraction (reverbMixValue) : 0.0f);
 
     // The scratch keeps the size prepareToPlay gave it: a block longer than the host announced
     // goes through in pieces of that size rather than growing it on the audio thread. Every

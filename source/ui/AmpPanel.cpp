@@ -23,11 +23,9 @@ juce::Image redLedOff()
     return loadImage (BinaryData::led_red_off_png, BinaryData::led_red_off_pngSize);
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                                            const char* parameterId,
-                                                                                            juce::Button& button)
+std::unique_ptr<SwitchAttachment> makeButtonAttachment (juce::AudioProcessorValueTreeState& state, const char* parameterId, juce::Button& button)
 {
-    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, juce::String (parameterId), button);
+    return std::make_unique<SwitchAttachment> (*state.getParameter (parameterId), button);
 }
 
 /** The rotary square of side 160 (large) or 116 around the centre, with the text box under it. */
@@ -79,7 +77,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
       reverbOnLed (redLedOn(), redLedOff()),
       amberLedOnImage (loadImage (BinaryData::led_amber_on_png, BinaryData::led_amber_on_pngSize)),
       amberLedOffImage (loadImage (BinaryData::led_amber_off_png, BinaryData::led_amber_off_pngSize)),
-      tubeSelector (dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ParameterIds::tubeType))),
+      tubeSelector (dynamic_cast<ChoiceParameter*> (processor.parameters.getParameter (ParameterIds::tubeType))),
       presetSelector (processor)
 {
     auto& state = processor.parameters;
@@ -115,7 +113,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
     compOnAttachment = makeButtonAttachment (state, ParameterIds::compOn, compOnLed);
     delayOnAttachment = makeButtonAttachment (state, ParameterIds::delayOn, delayOnLed);
     reverbOnAttachment = makeButtonAttachment (state, ParameterIds::reverbOn, reverbOnLed);
-    pingPongAttachment = std::make_unique<ButtonAttachment> (state, ParameterIds::delayPingPong, pingPongToggle);
+    pingPongAttachment = makeButtonAttachment (state, ParameterIds::delayPingPong, pingPongToggle);
 
     // The switches are images without text; a screen reader names each by its parameter.
     for (auto [button, id] : { std::pair<juce::Button*, const char*> { &deessOnLed, ParameterIds::deessOn },
@@ -128,7 +126,7 @@ AmpPanel::AmpPanel (MarnelAudioProcessor& processor)
     // The panel paints the ping-pong LED, so every state change of the toggle refreshes it.
     pingPongToggle.onStateChange = [this] { repaint (pingPongLedArea); };
 
-    meterModeParam = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (ParameterIds::meterMode));
+    meterModeParam = dynamic_cast<ChoiceParameter*> (state.getParameter (ParameterIds::meterMode));
     vuMeter.onClick = [this] { toggleMeterMode(); };
 
     restoreSkin();

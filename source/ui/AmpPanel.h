@@ -12,6 +12,7 @@
 #include "AmpLookAndFeel.h"
 #include "ImageKnob.h"
 #include "ImageToggle.h"
+#include "SwitchAttachment.h"
 #include "LedButton.h"
 #include "LedMeter.h"
 #include "PresetSelector.h"
@@ -160,7 +161,7 @@ public:
     LedButton reverbOnLed;
     ImageToggle pingPongToggle;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ButtonAttachment = SwitchAttachment;
     std::unique_ptr<ButtonAttachment> compOnAttachment;
     std::unique_ptr<ButtonAttachment> delayOnAttachment;
     std::unique_ptr<ButtonAttachment> reverbOnAttachment;
@@ -176,7 +177,7 @@ public:
     VuMeter vuMeter;
     LedMeter ledMeter;
 
-    juce::AudioParameterChoice* meterModeParam = nullptr;
+    ChoiceParameter* meterModeParam = nullptr;
     std::atomic<float>* compOnValue = nullptr;
 
 private:

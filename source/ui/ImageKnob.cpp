@@ -1,5 +1,6 @@
 #include "ImageKnob.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace
@@ -42,7 +43,9 @@ ImageKnob::ImageKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
 
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, *this);
 
-    if (auto* parameter = state.getParameter (parameterID))
+    parameter = state.getParameter (parameterID);
+
+    if (parameter != nullptr)
     {
         // A screen reader announces the knob by its parameter's name, with the value text.
         setTitle (parameter->getName (128));
@@ -53,3 +56,11 @@ ImageKnob::ImageKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
 }
 
 ImageKnob::~ImageKnob() = default;
+
+void ImageKnob::valueChanged()
+{
+    // A host may send the parameter a NaN, which the parameter refuses but still hands to its
+    // listeners, the attachment among them; a knob at a NaN position is not drawn at all.
+    if (parameter != nullptr && std::isnan (getValue()))
+        setValue (parameter->convertFrom0to1 (parameter->getValue()), juce::dontSendNotification);
+}

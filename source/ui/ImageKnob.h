@@ -22,6 +22,9 @@ public:
     ~ImageKnob() override;
 
 private:
+    void valueChanged() override;
+
+    juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)

@@ -29,7 +29,7 @@ juce::Path makeArrowPath (juce::Rectangle<float> area, bool pointsRight)
     return path;
 }
 
-TubeSelector::TubeSelector (juce::AudioParameterChoice* parameter)
+TubeSelector::TubeSelector (ChoiceParameter* parameter)
     : tubeParam (parameter)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

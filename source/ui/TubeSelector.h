@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/ParameterTypes.h"
+
 /** The tube chooser under the tube window: the chosen model's name over its tube type, between
     two arrows. A click in the outer 22 % on either side steps to the previous or next model,
     wrapping around; a click in the middle opens a menu of all nine. */
@@ -9,7 +11,7 @@ class TubeSelector : public juce::Component
 {
 public:
     /** Shows and sets parameter, the "tubeType" choice, which outlives the selector. */
-    explicit TubeSelector (juce::AudioParameterChoice* parameter);
+    explicit TubeSelector (ChoiceParameter* parameter);
     ~TubeSelector() override = default;
 
     /** Repaints when the parameter's choice moved since the last call. */
@@ -35,7 +37,7 @@ private:
     /** Selects the chosen model, unless the menu was dismissed (0) or the selector is gone. */
     static void handleMenuResult (juce::Component::SafePointer<TubeSelector> selector, int result);
 
-    juce::AudioParameterChoice* const tubeParam;
+    ChoiceParameter* const tubeParam;
     int lastIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeSelector)

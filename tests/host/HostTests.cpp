@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -374,6 +377,166 @@ TEST (HostView, switchingBypassInMidStreamKeepsEverySampleInItsPlace)
                 const auto expected = resuming && k < latency ? inputAt (c, bypassStart - latency + k) : inputAt (c, i - latency);
                 ASSERT_EQ (output.getSample (c, i), expected) << "block " << block << " channel " << c << " sample " << k;
             }
+        }
+    }
+}
+
+namespace
+{
+/** A second of something like a voice: a buzz on a wandering pitch, in syllables, with a hiss
+    between some of them. */
+juce::AudioBuffer<float> makeSpeechLike (double rate, int numSamples)
+{
+    juce::Random random (26);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    double phase = 0.0;
+
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        const auto t = i / rate;
+        const auto pitch = 140.0 + 40.0 * std::sin (juce::MathConstants<double>::twoPi * 0.7 * t);
+        phase += pitch / rate;
+        const auto syllable = std::pow (std::sin (juce::MathConstants<double>::pi * std::fmod (t * 4.0, 1.0)), 2.0);
+        const auto hissing = std::fmod (t * 4.0, 2.0) > 1.6;
+
+        auto voice = 0.0;
+        for (auto harmonic = 1; harmonic <= 12; ++harmonic)
+            voice += std::sin (juce::MathConstants<double>::twoPi * harmonic * phase) / harmonic;
+
+        const auto sample = static_cast<float> (0.3 * syllable * voice) + (hissing ? 0.1f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f);
+        buffer.setSample (0, i, sample);
+        buffer.setSample (1, i, sample * 0.9f);
+    }
+
+    return buffer;
+}
+
+/** The plug-in's own state inside what the host saves: the host wraps it as base64 in its XML. */
+std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (hostXml == nullptr)
+        return nullptr;
+
+    for (auto* element : hostXml->getChildIterator())
+    {
+        juce::MemoryBlock inner;
+
+        if (inner.fromBase64Encoding (element->getAllSubText().trim()))
+        {
+            // The component's stream may carry a header before our own binary XML.
+            for (size_t offset = 0; offset + 8 <= inner.getSize(); ++offset)
+                if (auto xml = juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (inner.getData()) + offset, (int) (inner.getSize() - offset)))
+                    return xml;
+        }
+    }
+
+    return nullptr;
+}
+
+/** The value the plug-in saves for a parameter, NaN when it saves none. */
+float savedValue (const juce::XmlElement& state, const juce::String& parameterId)
+{
+    for (auto* record : state.getChildIterator())
+        if (record->getStringAttribute ("id") == parameterId)
+            return (float) record->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN());
+
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+const char* const parameterIds[] = { "deessOn", "deessAmount", "deessFreq", "compOn", "compThreshold", "compRatio", "compAttack",
+                                     "compRelease", "compDrive", "compMakeup", "tubeType", "delayOn", "delayTime", "delayFeedback",
+                                     "delayTone", "delayPingPong", "delayMix", "reverbOn", "reverbSize", "reverbDamping", "reverbWidth",
+                                     "reverbPreDelay", "reverbLowCut", "reverbMix", "outputGain", "meterMode" };
+} // namespace
+
+TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = makeSpeechLike (rate, 2 * (int) rate);
+
+    // How the NaN reaches the plug-in: as a normalised change in the next block, or as the value
+    // the plug-in gives for the text "nan" typed into the host's field.
+    const struct { const char* name; bool typed; } ways[] = { { "normalised NaN", false }, { "typed \"nan\"", true } };
+
+    for (auto index = 0; index < 26; ++index)
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (parameterIds[index]) + ", " + way.name);
+            auto plugin = loadPlugin (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (rate, blockSize);
+            auto* parameter = plugin->getParameters()[index];
+
+            // A switch or a choice reads "nan" as any other text it does not know; a value
+            // reads it as the value it has.
+            const auto typedValue = parameter->getValueForText ("nan");
+            ASSERT_TRUE (std::isfinite (typedValue));
+            const auto expectedValue = ! way.typed ? parameter->getValue()
+                                     : parameter->isDiscrete() ? parameter->getValueForText ("x")
+                                                               : parameter->getValue();
+            if (way.typed)
+                EXPECT_EQ (typedValue, expectedValue);
+
+            const auto expectedText = parameter->getText (expectedValue, 1024);
+            const auto stateBefore = pluginStateXml (*plugin);
+            ASSERT_NE (stateBefore, nullptr);
+
+            // The same stream with the same settings and no NaN, then the same later setting:
+            // what the plug-in must give, so a NaN left in a stage's memory shows.
+            auto reference = loadPlugin (rate, blockSize);
+            ASSERT_NE (reference, nullptr);
+            reference->prepareToPlay (rate, blockSize);
+            auto* referenceParameter = reference->getParameters()[index];
+            const auto expected = runStream (*reference, input, { blockSize }, [&] (int block)
+            {
+                if (block == 0 && way.typed)
+                    referenceParameter->setValue (typedValue);
+
+                if (block == 94) // about a second in
+                    referenceParameter->setValue (0.8f);
+            });
+
+            const auto output = runStream (*plugin, input, { blockSize }, [&] (int block)
+            {
+                if (block == 0)
+                    parameter->setValue (way.typed ? parameter->getValueForText ("nan") : std::numeric_limits<float>::quiet_NaN());
+
+                if (block == 94)
+                    parameter->setValue (0.8f);
+
+                if (block == 93)
+                {
+                    // The plug-in's own value, as its text and its saved state show it (the host
+                    // keeps whatever it sent).
+                    EXPECT_EQ (parameter->getCurrentValueAsText(), expectedText);
+                    const auto state = pluginStateXml (*plugin);
+                    ASSERT_NE (state, nullptr);
+                    EXPECT_FALSE (state->toString().containsIgnoreCase ("nan")) << state->toString();
+                    const auto saved = savedValue (*state, parameterIds[index]);
+                    EXPECT_TRUE (std::isfinite (saved));
+
+                    if (! way.typed)
+                        EXPECT_EQ (saved, savedValue (*stateBefore, parameterIds[index]));
+                }
+            });
+
+            for (auto c = 0; c < 2; ++c)
+            {
+                for (auto i = 0; i < output.getNumSamples(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "channel " << c << " sample " << i;
+                    ASSERT_EQ (output.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " sample " << i;
+                }
+            }
+
+            plugin->releaseResources();
+            reference->releaseResources();
         }
     }
 }

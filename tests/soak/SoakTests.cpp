@@ -90,7 +90,8 @@ private:
     double phase = 0.0, phaseStep = 0.0;
 };
 
-/** Moves parameters the way a wild automation lane would, range ends included. */
+/** Moves parameters the way a wild automation lane would, range ends, values past them and
+    values that are not numbers included. */
 void automateAtRandom (MarnelAudioProcessor& processor, juce::Random& random, float probability)
 {
     for (auto* parameter : processor.getParameters())
@@ -100,8 +101,11 @@ void automateAtRandom (MarnelAudioProcessor& processor, juce::Random& random, fl
         if (ranged == nullptr || random.nextFloat() >= probability)
             continue;
 
-        const auto choice = random.nextInt (4);
-        ranged->setValueNotifyingHost (choice == 0 ? 0.0f : choice == 1 ? 1.0f : random.nextFloat());
+        // The ends, values past them, infinities and NaN now and then, else anywhere between.
+        const float extremes[] = { 0.0f, 1.0f, -0.5f, 1.5f, std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+        const auto choice = random.nextInt (10);
+        ranged->setValueNotifyingHost (choice < (int) std::size (extremes) ? extremes[choice] : random.nextFloat());
     }
 }
 
@@ -189,6 +193,9 @@ TEST_P (Soak, randomAutomationAndHostileInputKeepTheOutputFiniteBoundedAndTheMet
             ASSERT_TRUE (tube >= 0.0f && std::isfinite (tube)) << "tube level " << tube;
             ASSERT_EQ (processor.maxBlockSize.load(), preparedBlockSize);
             lowestGainReduction = std::min (lowestGainReduction, gainReduction);
+
+            for (auto* parameter : processor.getParameters())
+                ASSERT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (100) << " " << parameter->getValue();
         }
     }
 
