@@ -58,10 +58,20 @@ bool skipUnicodeEscape (juce::String::CharPointerType& p)
 }
 } // namespace
 
-bool isNestedAtMost (const juce::String& text, int maxDepth)
+bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
 {
+    // The parser gathers a number's integer digits in an int64 and its exponent's in an int; more
+    // digits than those hold overflow them. Leading zeros of an exponent are skipped.
+    constexpr int maxIntegerDigits = 18;
+    constexpr int maxExponentDigits = 9;
+
+    enum class Digits { integer, fraction, exponent };
+
     int depth = 0;
     juce::juce_wchar quote = 0; // the quote of the string being read, 0 outside strings
+    juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
+    Digits digitsKind = Digits::integer;
+    int digitCount = 0;
 
     for (auto p = text.getCharPointer();;)
     {
@@ -86,6 +96,24 @@ bool isNestedAtMost (const juce::String& text, int maxDepth)
                 if (escaped == 'u' && ! skipUnicodeEscape (p))
                     return false;
             }
+
+            previous = c;
+            continue;
+        }
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            if (! juce::CharacterFunctions::isDigit (previous))
+            {
+                const auto afterE = previous == 'e' || previous == 'E'
+                                 || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                digitsKind = previous == '.' ? Digits::fraction : (afterE ? Digits::exponent : Digits::integer);
+                digitCount = 0;
+            }
+
+            if (digitsKind == Digits::integer ? ++digitCount > maxIntegerDigits
+                                              : digitsKind == Digits::exponent && (digitCount > 0 || c != '0') && ++digitCount > maxExponentDigits)
+                return false;
         }
         else if (c == '"' || c == '\'')
         {
@@ -101,6 +129,9 @@ bool isNestedAtMost (const juce::String& text, int maxDepth)
             if (--depth < 0)
                 return false;
         }
+
+        beforePrevious = previous;
+        previous = c;
     }
 }
 
@@ -122,8 +153,8 @@ juce::String getDefaultDownloadPage()
 
 UpdateReply readUpdateReply (const juce::String& body)
 {
-    // Parsed only when shallow: the parser would run off the end of the stack on a deep one.
-    const auto reply = isNestedAtMost (body, maxReplyNesting) ? juce::JSON::parse (body) : juce::var();
+    // Parsed only when safe: the parser would run off the end of the stack on a deep body.
+    const auto reply = isSafeToParseAsJson (body, maxReplyNesting) ? juce::JSON::parse (body) : juce::var();
     const auto page = reply.getProperty ("url", {}).toString();
 
     return { getVersionText (reply), isAcceptedDownloadPage (page) ? page : getDefaultDownloadPage() };
