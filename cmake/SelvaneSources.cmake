@@ -49,6 +49,10 @@ set(SELVANE_SOURCES
     source/ui/TubeWindow.cpp
     source/ui/SettingsFile.h
     source/ui/SettingsFile.cpp
+    source/ui/UpdateReply.h
+    source/ui/UpdateReply.cpp
+    source/ui/UpdateExchange.h
+    source/ui/UpdateExchange.cpp
     source/ui/UpdateChecker.h
     source/ui/UpdateChecker.cpp
     source/ui/DesktopActions.h

@@ -51,6 +51,10 @@ TEST (StateXml, refusesDamagedBlobsWithoutParsingThem)
         { blobWithText ("<PARAMS preset=\"3\xff\"/>"), "a byte that never occurs in UTF-8" },
         { blobWithText ("<PARAMS><?x?>text</PARAMS>"), "a processing instruction before text, on which JUCE loops forever" },
         { blobWithText ("<?xml version=\"1.0\"?><?other?><PARAMS/>"), "a second processing instruction" },
+        { blobWithText ("<PARAMS>" + juce::String::repeatedString ("<A>", 10000).toStdString() + juce::String::repeatedString ("</A>", 10000).toStdString() + "</PARAMS>"),
+          "10,000 nested elements, which overflow a small stack" },
+        { blobWithText ("<PARAMS>" + juce::String::repeatedString ("<A/>", 512).toStdString() + "</PARAMS>"), "more than 512 tags" },
+        { blobWithText ("<!doctype PARAMS><PARAMS/>"), "a document type declaration" },
     };
 
     for (const auto& c : cases)

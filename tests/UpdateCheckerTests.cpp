@@ -6,8 +6,10 @@
 
 #include "FreshSettingsFile.h"
 #include "MessagePump.h"
+#include "support/HangingLookup.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/UpdateChecker.h"
+#include "ui/UpdateExchange.h"
 
 /** Names the status in failure messages. */
 static void PrintTo (UpdateStatus status, std::ostream* stream)
@@ -186,6 +188,10 @@ TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
         { "shell syntax in the url", 200, versionReply ("1.2.0", hostPrefix + "$(touch pwned)"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
         { "a quote in the url", 200, versionReply ("1.2.0", hostPrefix + "a\\\" b"), UpdateStatus::updateAvailable, "1.2.0", defaultPage },
         { "the version as a JSON number", 200, "{\"version\": 2}", UpdateStatus::updateAvailable, "2", defaultPage },
+        { "numbers with as many digits as the parser holds", 200, "{\"version\": \"1.2.0\", \"x\": [123456789012345678, 1.5e-000123456789]}", UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "a long number inside a string", 200, "{\"version\": \"1.2.0\", \"x\": \"1234567890123456789012.5e1234567890\"}", UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        { "a number with more digits than the parser's integer holds", 200, "{\"version\": 12345678901234567890}", UpdateStatus::failed, {}, {} },
+        { "an exponent with more digits than the parser's integer holds", 200, "{\"version\": \"1.2.0\", \"x\": 1e+1234567890}", UpdateStatus::failed, {}, {} },
         { "status 404 with a version", 404, versionReply ("9.9.9"), UpdateStatus::failed, {}, {} },
         { "a body that is not JSON", 200, "<html>Selvane 9.9.9</html>", UpdateStatus::failed, {}, {} },
         { "no version", 200, "{\"url\": \"" + hostPrefix + "x\"}", UpdateStatus::failed, {}, {} },
@@ -281,6 +287,15 @@ TEST_F (UpdateCheckerTest, ADeeplyNestedReplyFailsWithoutReachingTheParser)
         { "one level deeper", nested (33), UpdateStatus::failed },
         { "brackets and an escaped quote inside strings", "{\"version\": \"1.2.0\", \"note\": \"" + brackets ("[{", 5000) + "\\\"" + brackets ("[", 40) + "\"}", UpdateStatus::updateAvailable },
         { "an escaped backslash that ends a string", "{\"note\": \"\\\\\", \"version\": \"1.2.0\", \"x\": " + brackets ("[", 32) + brackets ("]", 32) + "}", UpdateStatus::failed },
+        // JUCE's parser also reads strings in single quotes, where a double quote is a plain character.
+        { "a double quote inside single quotes", "['\"', " + brackets ("[", 65000), UpdateStatus::failed },
+        { "an escaped single quote, then a double quote", "['\\'\"', " + brackets ("[", 65000), UpdateStatus::failed },
+        { "closing brackets inside single quotes", "{\"version\": \"1.2.0\", \"url\": \"" + hostPrefix + "x\", \"x\": ['" + brackets ("]", 40) + "', " + brackets ("[", 40) + brackets ("]", 40) + "]}", UpdateStatus::failed },
+        { "a closing bracket with nothing open", "{\"version\": \"1.2.0\"}]" + brackets ("[", 20), UpdateStatus::failed },
+        { "brackets and escaped quotes inside strings of both kinds",
+          "{\"version\": \"1.2.0\", \"a\": '" + brackets ("[{\\'\"", 3000) + "', \"b\": \"" + brackets ("]}\\\"'", 3000)
+              + "\", \"c\": ['\\u0027[', \"\\u0022{\", \"\\ud83c\\udfb5]\"]}",
+          UpdateStatus::updateAvailable },
     };
 
     LoopbackHttpServer server (LoopbackHttpServer::Reply {});
@@ -458,6 +473,62 @@ TEST_F (UpdateCheckerTest, DestroyingTheCheckerCancelsTheRequestInProgress)
     checker.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
 
+    EXPECT_FALSE (settingsFile.exists());
+}
+
+/** A checker asking a host whose name lookup hangs, with the lookup already waiting. */
+struct CheckingAHungLookup
+{
+    CheckingAHungLookup()
+    {
+        checker->startCheck();
+        lookupStarted = pumpMessagesUntil ([] { return HangingLookup::waiting() == 1; }, 5000);
+    }
+
+    HangingLookup::ScopedHold hold;
+    const juce::uint32 started = juce::Time::getMillisecondCounter();
+    std::unique_ptr<UpdateChecker> checker = std::make_unique<UpdateChecker> (UpdateEndpoint { "http", HangingLookup::hostName, 80 });
+    bool lookupStarted = false;
+};
+
+TEST_F (UpdateCheckerTest, DestroyingTheCheckerDoesNotWaitForAHungNameLookup)
+{
+    CheckingAHungLookup check;
+    ASSERT_TRUE (check.lookupStarted);
+
+    // libcurl cancels a transfer only once the lookup in progress gives up; the closing editor
+    // must not wait for that.
+    const auto destroyStarted = juce::Time::getMillisecondCounter();
+    check.checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - destroyStarted, 1000u);
+    EXPECT_EQ (HangingLookup::waiting(), 1);
+
+    // The abandoned exchange ends by itself once the lookup returns, and leaves nothing behind.
+    EXPECT_FALSE (UpdateExchange::waitForAllToEnd (0));
+    HangingLookup::release();
+    EXPECT_TRUE (UpdateExchange::waitForAllToEnd (10000));
+    EXPECT_FALSE (settingsFile.exists());
+}
+
+TEST_F (UpdateCheckerTest, AHungNameLookupFailsTheCheckAtTheDeadline)
+{
+    CheckingAHungLookup check;
+    ASSERT_TRUE (check.lookupStarted);
+    StatusRecorder recorder (*check.checker);
+
+    ASSERT_TRUE (recorder.waitForResult (15000));
+    EXPECT_EQ (check.checker->getStatus(), UpdateStatus::failed);
+
+    // Reported at the 6000 ms deadline, while the lookup still hangs.
+    const auto tookMs = recorder.lastChangeAt - check.started;
+    EXPECT_GE (tookMs, 5500u);
+    EXPECT_LE (tookMs, 7000u);
+    EXPECT_EQ (HangingLookup::waiting(), 1);
+
+    HangingLookup::release();
+    EXPECT_TRUE (UpdateExchange::waitForAllToEnd (10000));
+    EXPECT_EQ (check.checker->getStatus(), UpdateStatus::failed);
+    EXPECT_EQ (check.checker->lastCheckMs.load(), 0);
     EXPECT_FALSE (settingsFile.exists());
 }
 

@@ -18,24 +18,6 @@ const juce::Identifier presetProperty { "preset" };
 const juce::Identifier presetModifiedProperty { "presetModified" };
 const juce::Identifier skinChoiceProperty { "skinChoice" };
 
-/** A saved state holds some thirty tags; far more than that is not a state of ours. */
-constexpr int maxTagsInState = 512;
-
-/** JUCE's XML reader recurses once per nested element, and expands entities declared in a
-    document type declaration with no limit on their recursion, so a crafted blob could overflow
-    the stack of whichever host thread restores it. Saved states declare no document type, and
-    bounding the number of tags bounds the nesting. */
-bool isSafeToParse (const void* data, int sizeInBytes)
-{
-    const std::string_view text (static_cast<const char*> (data), static_cast<size_t> (juce::jmax (0, sizeInBytes)));
-    const std::string_view doctype ("<!DOCTYPE");
-
-    const auto sameLetter = [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; };
-
-    return std::count (text.begin(), text.end(), '<') <= maxTagsInState
-           && std::search (text.begin(), text.end(), doctype.begin(), doctype.end(), sameLetter) == text.end();
-}
-
 /** JUCE's number reader gathers an exponent in an int, which overflows from its tenth digit on.
     No state of ours writes such a number, so a value with one counts as unreadable. */
 bool hasOverlongExponent (const juce::String& text)
@@ -161,9 +143,6 @@ void MarnelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarnelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! isSafeToParse (data, sizeInBytes))
-        return;
-
     const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (stateType.toString()))

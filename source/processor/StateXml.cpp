@@ -1,7 +1,10 @@
 #include "StateXml.h"
 #include "Utf8Validation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -15,11 +18,29 @@ bool hasProcessingInstructionAfterTheStart (const char* text, size_t numBytes)
 
     return false;
 }
+
+/** A saved state holds some thirty tags; far more than that is not a state of ours. */
+constexpr int maxTagsInState = 512;
+
+/** JUCE's XML reader recurses once per nested element, and expands entities declared in a
+    document type declaration with no limit on their recursion, so a crafted blob could overflow
+    the stack of whichever host thread restores it. Saved states declare no document type, and
+    bounding the number of tags bounds the nesting. */
+bool isSafeToParse (const void* data, int sizeInBytes)
+{
+    const std::string_view text (static_cast<const char*> (data), static_cast<size_t> (juce::jmax (0, sizeInBytes)));
+    const std::string_view doctype ("<!DOCTYPE");
+
+    const auto sameLetter = [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; };
+
+    return std::count (text.begin(), text.end(), '<') <= maxTagsInState
+           && std::search (text.begin(), text.end(), doctype.begin(), doctype.end(), sameLetter) == text.end();
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || ! isSafeToParse (data, sizeInBytes) || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return {};
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));

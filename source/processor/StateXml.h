@@ -8,6 +8,8 @@
     `getXmlFromBinary` does (the magic number, a positive text length, only the bytes present
     parsed), but refuses text that JUCE's XML parser mishandles, so a damaged blob from a host is
     turned away instead of hurting the host:
+    - more than 512 tags, or a document type declaration: the parser recurses once per nested
+      element and expands declared entities without limit, so either could overflow the stack;
     - text that is not well-formed UTF-8, over which the parser reads past the end of its buffer;
     - a processing instruction anywhere but at the very start (the XML declaration): one followed
       by text inside an element sends the parser into an endless loop.

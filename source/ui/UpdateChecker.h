@@ -7,6 +7,9 @@
 #include <juce_events/juce_events.h>
 
 #include "ProductInfo.h"
+#include "UpdateReply.h"
+
+class UpdateExchange;
 
 /** Where an update check stands; the about panel, the header menu and the update notice show it. */
 enum class UpdateStatus : int
@@ -40,7 +43,8 @@ public:
         The update thread gets the system's default stack unless a size is given. */
     explicit UpdateChecker (UpdateEndpoint endpointToAsk = {}, size_t updateThreadStackSize = 0);
 
-    /** Cancels a request in progress and waits up to 4000 ms for the thread to end. */
+    /** Abandons a request in progress and returns at once: the request ends by itself on a
+        thread of its own, and nothing of it reaches this checker. */
     ~UpdateChecker() override;
 
     /** Starts a check on the update thread, unless one is running already. Message thread. */
@@ -66,21 +70,18 @@ private:
     void setStatus (UpdateStatus newStatus);
     juce::String getOrigin() const;
     juce::URL getRequestUrl (const juce::String& format) const;
-    /** The body of a 200 reply, after at most 3 redirects on the request's own origin; empty on
-        anything else, and at the latest when the request timeout is up. */
-    juce::String fetchReplyBody (const juce::URL& requestUrl);
 
     const UpdateEndpoint endpoint;
 
     juce::CriticalSection stateLock;
-    juce::CriticalSection streamLock;
+    juce::CriticalSection exchangeLock;
 
     UpdateStatus status = UpdateStatus::idle;
     juce::String latestVersion;
     juce::String downloadUrl;
     juce::String formatName;
 
-    juce::WebInputStream* activeStream = nullptr;
+    std::shared_ptr<UpdateExchange> currentExchange; // guarded by exchangeLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };
@@ -88,9 +89,6 @@ private:
 /** The process's one update checker, made by the first caller and destroyed when the last
     holder lets go; a later call makes a fresh one that reads the settings file again. */
 std::shared_ptr<UpdateChecker> getSharedUpdateChecker();
-
-/** The page offered when no better one is known: the product's download section. */
-juce::String getDefaultDownloadPage();
 
 /** The first three dot-separated numbers of a version text, 0 where one is missing or does not
     start with a digit; further parts are ignored. */
