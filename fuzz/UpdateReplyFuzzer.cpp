@@ -39,8 +39,12 @@ void* readBody (void* argument)
 {
     const auto& body = *static_cast<const Body*> (argument);
 
-    // As the checker turns the bytes it received into text.
-    const auto text = juce::String::createStringFromData (body.data, static_cast<int> (body.size));
+    // As the checker turns the bytes it received into text: through a memory stream, whose block
+    // always holds a byte more than was written. JUCE's text decoding reads one byte past a body
+    // that is a UTF-8 byte order mark alone, which the bare fuzzer input would not survive.
+    juce::MemoryOutputStream received;
+    received.write (body.data, body.size);
+    const auto text = received.toString();
     const auto reply = readUpdateReply (text);
 
     if (reply.version.isNotEmpty() && ! isAcceptedDownloadPage (reply.page))

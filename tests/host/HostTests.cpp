@@ -463,6 +463,10 @@ TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
     // the plug-in gives for the text "nan" typed into the host's field.
     const struct { const char* name; bool typed; } ways[] = { { "normalised NaN", false }, { "typed \"nan\"", true } };
 
+    // Held for the whole test, so the module stays loaded across the hundred instances below: a
+    // module loaded and unloaded that often leaves LeakSanitizer unable to scan the threads at exit.
+    const auto keepsTheModuleLoaded = loadPlugin (rate, blockSize);
+
     for (auto index = 0; index < 26; ++index)
     {
         for (const auto& way : ways)
