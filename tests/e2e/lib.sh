@@ -14,6 +14,7 @@ E2E_XVFB_PID=""
 E2E_PROGRAM_PID=""
 E2E_WINDOW=""
 E2E_CHECKS=0
+E2E_PROGRAM_ENV=() # NAME=value settings the program is started with, besides its home
 
 e2e_log() { printf '[e2e] %s\n' "$*" >&2; }
 
@@ -123,7 +124,7 @@ e2e_find_window() {
 
 # Starts the program (E2E_PROGRAM) in the prepared home and waits until its window is painted.
 e2e_start_program() {
-    HOME="$(e2e_home)" XDG_CONFIG_HOME="$(e2e_home)/.config" "$E2E_PROGRAM" >>"$E2E_WORK/program.log" 2>&1 &
+    env HOME="$(e2e_home)" XDG_CONFIG_HOME="$(e2e_home)/.config" "${E2E_PROGRAM_ENV[@]}" "$E2E_PROGRAM" >>"$E2E_WORK/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     e2e_wait_for 30 "the program's window" e2e_find_window
     e2e_measure_decoration
@@ -143,10 +144,17 @@ e2e_stop_program() {
     E2E_PROGRAM_PID=""
 }
 
-# Closes the window with its close button, as a user quits; the wrapper saves the plug-in state.
-e2e_quit_program() {
+# Clicks the window's close button.
+e2e_click_close_button() {
     e2e_window_geometry
     xdotool mousemove $((WIN_X + WIN_W - E2E_BORDER - 13)) $((WIN_Y + E2E_BORDER + 13)) click 1
+}
+
+e2e_window_gone() { ! xdotool search --onlyvisible --name '^Selvane$' >/dev/null 2>&1; }
+
+# Closes the window with its close button, as a user quits; the wrapper saves the plug-in state.
+e2e_quit_program() {
+    e2e_click_close_button
     e2e_wait_for 20 "the program to quit" e2e_program_exited
     local status=0
     wait "$E2E_PROGRAM_PID" || status=$?

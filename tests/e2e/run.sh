@@ -2,7 +2,7 @@
 # Drives the standalone program in a real X window as a user does, with real mouse and keyboard
 # events, and checks what the window shows and what the program saves when it is closed.
 #
-# Usage: run.sh SCENARIO   (knob, switches, meter, preset, skin, about, resize)
+# Usage: run.sh SCENARIO   (knob, switches, meter, preset, skin, about, resize, hungLookup)
 # Environment: SELVANE_PROGRAM, the standalone program; SELVANE_STATE_DUMP, the state reader.
 # Exits 77 (skipped) when Xvfb or xdotool is missing, except in CI, where they must be there.
 set -euo pipefail
@@ -201,10 +201,40 @@ scenario_resize() {
         awk -v w="$EDITOR_W" -v h="$EDITOR_H" 'BEGIN { r = w / h; exit ! (r > 2.386 && r < 2.406) }'
 }
 
+# The daily update check is due as the program opens, and the name lookup of the maker's web host
+# hangs for 10 s, as it does with a resolver that never answers.
+before_hungLookup() {
+    rm -f "$(e2e_settings_file)"
+    E2E_PROGRAM_ENV=(LD_PRELOAD="${SELVANE_HUNG_LOOKUP:?set SELVANE_HUNG_LOOKUP to the lookup library}"
+        SELVANE_HUNG_LOOKUP_HOST="${SELVANE_WEBSITE_HOST:?set SELVANE_WEBSITE_HOST to the web host}"
+        SELVANE_HUNG_LOOKUP_SECONDS=10 SELVANE_HUNG_LOOKUP_MARK="$E2E_WORK/lookup-started")
+}
+
+no_version_stored() { ! grep -q updateLatestVersion "$(e2e_settings_file)" 2>/dev/null; }
+
+scenario_hungLookup() {
+    e2e_wait_for 10 "the update check's name lookup" test -e "$E2E_WORK/lookup-started"
+    sleep 2
+
+    local clicked goneMs status=0
+    clicked=$(date +%s%N)
+    e2e_click_close_button
+    e2e_wait_for 10 "the window to go" e2e_window_gone
+    goneMs=$((($(date +%s%N) - clicked) / 1000000))
+    e2e_expect "the window went within 1 s of its close button's click, the lookup hanging (${goneMs} ms)" test "$goneMs" -le 1000
+
+    # The program waits for the abandoned exchange, which ends when the lookup gives up.
+    e2e_wait_for 30 "the program to quit" e2e_program_exited
+    wait "$E2E_PROGRAM_PID" || status=$?
+    E2E_PROGRAM_PID=""
+    e2e_expect "the program ended by itself with exit code 0" test "$status" -eq 0
+    e2e_expect "no version was stored from the failed check" no_version_stored
+}
+
 main() {
     local scenario=${1:-}
     if ! declare -F "scenario_$scenario" >/dev/null; then
-        echo "usage: $0 knob|switches|meter|preset|skin|about|resize" >&2
+        echo "usage: $0 knob|switches|meter|preset|skin|about|resize|hungLookup" >&2
         exit 2
     fi
 
@@ -226,6 +256,9 @@ main() {
     e2e_begin
     e2e_start_display
     e2e_prepare_home
+    if declare -F "before_$scenario" >/dev/null; then
+        "before_$scenario"
+    fi
     e2e_start_program
     "scenario_$scenario"
     e2e_log "$scenario: $E2E_CHECKS checks passed"
