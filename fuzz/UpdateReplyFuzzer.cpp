@@ -8,7 +8,7 @@
 // that the checker would refuse to open.
 //
 // With SELVANE_FUZZ_WRITE_SEEDS set to a folder, the program writes its seed replies there (a good
-// reply and bodies that hide their nesting in strings) and exits.
+// reply, bodies that hide their nesting in strings, one with a malformed UTF-8 sequence) and exits.
 
 #include <pthread.h>
 
@@ -71,6 +71,10 @@ void writeSeeds (const juce::File& folder)
 
     for (const auto& seed : seeds)
         folder.getChildFile ("reply-" + juce::String (index++)).replaceWithText (seed);
+
+    // A malformed UTF-8 sequence, which the parser skips whole where it skips blanks.
+    const char malformed[] = "{\"version\": \"1.2.0\", \"x\": [\xca.24777777777777777777777]}";
+    folder.getChildFile ("reply-" + juce::String (index)).replaceWithData (malformed, sizeof (malformed) - 1);
 }
 } // namespace
 

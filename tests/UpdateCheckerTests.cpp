@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST (UpdateVersionTest, IsNewerVersionComparesPartByPart)
 TEST (UpdateVersionTest, TheDefaultDownloadPageIsOnTheMakersHostOverHttps)
 {
     EXPECT_EQ (getDefaultDownloadPage(), hostPrefix + "selvane/#download");
+}
+
+TEST (UpdateReplyTest, TextThatIsNotWellFormedUtf8IsRefusedBeforeTheParser)
+{
+    // The received bytes become text as the checker's do. JUCE keeps a malformed sequence as it
+    // came; its parser then skips "\xca." whole as a blank and meets the digits as a number,
+    // while a byte-by-byte reading sees them after a decimal point.
+    const auto received = [] (const char* bytes)
+    {
+        juce::MemoryOutputStream stream;
+        stream.write (bytes, std::strlen (bytes));
+        return readUpdateReply (stream.toString());
+    };
+
+    EXPECT_TRUE (received ("{\"version\": \"1.2.0\", \"x\": [\xca.24777777777777777777777]}").version.isEmpty());
+    EXPECT_TRUE (received ("{\"version\": \"1.2.0\", \"note\": \"\xca.\"}").version.isEmpty());
+    EXPECT_EQ (received ("{\"version\": \"1.2.0\", \"note\": \"\xc3\x8a.\"}").version, "1.2.0");
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "UpdateReply.h"
 
 #include "ProductInfo.h"
+#include "processor/Utf8Validation.h"
 
 namespace
 {
@@ -60,6 +61,12 @@ bool skipUnicodeEscape (juce::String::CharPointerType& p)
 
 bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
 {
+    // A malformed sequence is read two ways by the parser: whole, as its lead byte announces, where
+    // it skips blanks, and only up to the first byte that does not continue it everywhere else.
+    // Its reading of such text cannot be followed, so it is refused.
+    if (! isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+
     // The parser gathers a number's integer digits in an int64 and its exponent's in an int; more
     // digits than those hold overflow them. Leading zeros of an exponent are skipped.
     constexpr int maxIntegerDigits = 18;

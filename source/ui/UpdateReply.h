@@ -15,11 +15,11 @@ struct UpdateReply
     refused before JUCE's parser sees it. */
 UpdateReply readUpdateReply (const juce::String& body);
 
-/** True when JUCE's JSON parser can read the text without harm: no array or object lies deeper
-    than maxDepth, no closing bracket comes with nothing open, and no number has more digits than
-    the parser's integers hold (18 before a decimal point, 9 in an exponent, not counting its
-    leading zeros). Strings are read as the parser reads them (in either quote, with its escapes),
-    so brackets and digits inside them do not count. */
+/** True when JUCE's JSON parser can read the text without harm: the text is well-formed UTF-8, no
+    array or object lies deeper than maxDepth, no closing bracket comes with nothing open, and no
+    number has more digits than the parser's integers hold (18 before a decimal point, 9 in an
+    exponent, not counting its leading zeros). Strings are read as the parser reads them (in either
+    quote, with its escapes), so brackets and digits inside them do not count. */
 bool isSafeToParseAsJson (const juce::String& text, int maxDepth);
 
 /** True for a download page on the maker's host over HTTPS whose characters are all safe to
