@@ -210,6 +210,9 @@ TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
         { "a long number inside a string", 200, "{\"version\": \"1.2.0\", \"x\": \"1234567890123456789012.5e1234567890\"}", UpdateStatus::updateAvailable, "1.2.0", defaultPage },
         { "a number with more digits than the parser's integer holds", 200, "{\"version\": 12345678901234567890}", UpdateStatus::failed, {}, {} },
         { "an exponent with more digits than the parser's integer holds", 200, "{\"version\": \"1.2.0\", \"x\": 1e+1234567890}", UpdateStatus::failed, {}, {} },
+        { "signed numbers and exponents", 200, "{\"version\": \"1.2.0\", \"x\": [-1.5e-123456789, - 123456789012345678, -0.1234567890123456789012]}", UpdateStatus::updateAvailable, "1.2.0", defaultPage },
+        // The parser takes whatever follows a minus as the number's first digit.
+        { "digits after a minus and a point", 200, "{\"version\": \"1.2.0\", \"x\": -.1234567890123456789012}", UpdateStatus::failed, {}, {} },
         { "status 404 with a version", 404, versionReply ("9.9.9"), UpdateStatus::failed, {}, {} },
         { "a body that is not JSON", 200, "<html>Selvane 9.9.9</html>", UpdateStatus::failed, {}, {} },
         { "no version", 200, "{\"url\": \"" + hostPrefix + "x\"}", UpdateStatus::failed, {}, {} },
@@ -309,6 +312,7 @@ TEST_F (UpdateCheckerTest, ADeeplyNestedReplyFailsWithoutReachingTheParser)
         { "a double quote inside single quotes", "['\"', " + brackets ("[", 65000), UpdateStatus::failed },
         { "an escaped single quote, then a double quote", "['\\'\"', " + brackets ("[", 65000), UpdateStatus::failed },
         { "closing brackets inside single quotes", "{\"version\": \"1.2.0\", \"url\": \"" + hostPrefix + "x\", \"x\": ['" + brackets ("]", 40) + "', " + brackets ("[", 40) + brackets ("]", 40) + "]}", UpdateStatus::failed },
+        { "a quote taken as a digit after a minus", "{\"version\": \"1.2.0\", \"x\": [-\", " + brackets ("[", 40) + brackets ("]", 40) + "]}", UpdateStatus::failed },
         { "a closing bracket with nothing open", "{\"version\": \"1.2.0\"}]" + brackets ("[", 20), UpdateStatus::failed },
         { "brackets and escaped quotes inside strings of both kinds",
           "{\"version\": \"1.2.0\", \"a\": '" + brackets ("[{\\'\"", 3000) + "', \"b\": \"" + brackets ("]}\\\"'", 3000)

@@ -74,15 +74,19 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
 
     enum class Digits { integer, fraction, exponent };
 
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    const auto isE = [] (juce::juce_wchar c) { return c == 'e' || c == 'E'; };
+
     int depth = 0;
     juce::juce_wchar quote = 0; // the quote of the string being read, 0 outside strings
-    juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
+    juce::juce_wchar previous = 0, beforePrevious = 0;
+    bool inDigits = false;
     Digits digitsKind = Digits::integer;
     int digitCount = 0;
 
     for (auto p = text.getCharPointer();;)
     {
-        const auto c = p.getAndAdvance();
+        auto c = p.getAndAdvance();
 
         if (c == 0)
             return true;
@@ -92,6 +96,7 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
             if (c == quote)
             {
                 quote = 0;
+                previous = c;
             }
             else if (c == '\\')
             {
@@ -104,16 +109,35 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
                     return false;
             }
 
+            continue;
+        }
+
+        if (c == '-' && ! isE (previous))
+        {
+            // A minus where a value starts (anywhere else but in an exponent the parser stops): the
+            // parser skips blanks after it and takes the next character as the number's first
+            // digit, whatever it is, a quote or a bracket included.
+            do
+                c = p.getAndAdvance();
+            while (juce::CharacterFunctions::isWhitespace (c));
+
+            if (c == 0)
+                return true;
+
+            inDigits = true;
+            digitsKind = Digits::integer;
+            digitCount = 1;
+            beforePrevious = '-';
             previous = c;
             continue;
         }
 
-        if (juce::CharacterFunctions::isDigit (c))
+        if (isDigit (c))
         {
-            if (! juce::CharacterFunctions::isDigit (previous))
+            if (! inDigits)
             {
-                const auto afterE = previous == 'e' || previous == 'E'
-                                 || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                inDigits = true;
+                const auto afterE = isE (previous) || ((previous == '+' || previous == '-') && isE (beforePrevious));
                 digitsKind = previous == '.' ? Digits::fraction : (afterE ? Digits::exponent : Digits::integer);
                 digitCount = 0;
             }
@@ -122,19 +146,24 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
                                               : digitsKind == Digits::exponent && (digitCount > 0 || c != '0') && ++digitCount > maxExponentDigits)
                 return false;
         }
-        else if (c == '"' || c == '\'')
+        else
         {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            if (--depth < 0)
-                return false;
+            inDigits = false;
+
+            if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                if (--depth < 0)
+                    return false;
+            }
         }
 
         beforePrevious = previous;
