@@ -147,6 +147,14 @@ TEST (UpdateReplyTest, TextThatIsNotWellFormedUtf8IsRefusedBeforeTheParser)
     EXPECT_EQ (received ("{\"version\": \"1.2.0\", \"note\": \"\xc3\x8a.\"}").version, "1.2.0");
 }
 
+TEST (UpdateReplyTest, AMinusAtTheEndIsRefused)
+{
+    // The parser takes the character after a minus as a digit, the end of the text too, and then
+    // reads on past it.
+    EXPECT_FALSE (isSafeToParseAsJson ("{\"x\": - ", 32));
+    EXPECT_TRUE (isSafeToParseAsJson ("{\"x\": - 1}", 32));
+}
+
 //==============================================================================
 TEST_F (UpdateCheckerTest, ANewerVersionOnTheMakersHostBecomesAvailableAndIsStored)
 {

@@ -121,8 +121,9 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
                 c = p.getAndAdvance();
             while (juce::CharacterFunctions::isWhitespace (c));
 
+            // It would take the end of the text too, and read on past it.
             if (c == 0)
-                return true;
+                return false;
 
             inDigits = true;
             digitsKind = Digits::integer;
