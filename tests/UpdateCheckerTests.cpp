@@ -221,6 +221,7 @@ TEST_F (UpdateCheckerTest, TheReplyDecidesTheStatusAndOnlyAVersionIsStored)
         { "signed numbers and exponents", 200, "{\"version\": \"1.2.0\", \"x\": [-1.5e-123456789, - 123456789012345678, -0.1234567890123456789012]}", UpdateStatus::updateAvailable, "1.2.0", defaultPage },
         // The parser takes whatever follows a minus as the number's first digit.
         { "digits after a minus and a point", 200, "{\"version\": \"1.2.0\", \"x\": -.1234567890123456789012}", UpdateStatus::failed, {}, {} },
+        { "digits after a minus and a letter", 200, "{\"version\": \"1.2.0\", \"x\": -" + juce::String (juce::CharPointer_UTF8 ("\xc3\x80")) + "44044468044044462}", UpdateStatus::failed, {}, {} },
         { "status 404 with a version", 404, versionReply ("9.9.9"), UpdateStatus::failed, {}, {} },
         { "a body that is not JSON", 200, "<html>Selvane 9.9.9</html>", UpdateStatus::failed, {}, {} },
         { "no version", 200, "{\"url\": \"" + hostPrefix + "x\"}", UpdateStatus::failed, {}, {} },

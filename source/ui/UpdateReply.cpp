@@ -125,9 +125,11 @@ bool isSafeToParseAsJson (const juce::String& text, int maxDepth)
             if (c == 0)
                 return false;
 
+            // A character that is no digit starts the number at its code less that of '0', which
+            // takes up to seven digits: it counts as seven.
             inDigits = true;
             digitsKind = Digits::integer;
-            digitCount = 1;
+            digitCount = isDigit (c) ? 1 : 7;
             beforePrevious = '-';
             previous = c;
             continue;
