@@ -102,13 +102,12 @@ public:
             running.exchange->abandon();
 
         // Bounded by the end of a name lookup in progress: a thread inside libcurl is never killed.
-        for (auto& running : left)
-            running.thread.join();
+        joinThreads (std::move (left));
     }
 
     bool start (const std::shared_ptr<UpdateExchange>& exchange, std::function<void()> work)
     {
-        joinThreads (takeThreads ([] (const Running& running) { return running.exchange->hasEnded(); }));
+        joinEndedThreads();
 
         const juce::ScopedLock lock (threadsLock);
 
@@ -130,7 +129,7 @@ public:
 
         for (;;)
         {
-            joinThreads (takeThreads ([] (const Running& running) { return running.exchange->hasEnded(); }));
+            joinEndedThreads();
 
             {
                 const juce::ScopedLock lock (threadsLock);
@@ -181,6 +180,11 @@ private:
     {
         for (auto& running : finished)
             running.thread.join();
+    }
+
+    void joinEndedThreads()
+    {
+        joinThreads (takeThreads ([] (const Running& running) { return running.exchange->hasEnded(); }));
     }
 
     juce::CriticalSection threadsLock;
