@@ -10,7 +10,8 @@
 // Crashes, sanitizer findings and hangs (libFuzzer's -timeout) are reported by libFuzzer itself.
 //
 // With SELVANE_FUZZ_WRITE_SEEDS set to a folder, the program writes real saved states there (the
-// defaults, every factory program, a modified one with a skin) and exits: the seed corpus.
+// defaults, every factory program, a modified one with a skin, one whose skin name the writer
+// escapes) and exits: the seed corpus. scripts/fuzz.sh adds the blobs in tests/fixtures/state-blobs.
 
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,10 @@ void writeSeeds (const juce::File& folder)
     setParameter (processor, ParameterIds::compRatio, 20.0f);
     setParameter (processor, ParameterIds::meterMode, 1.0f);
     processor.parameters.state.setProperty ("skinChoice", "green", nullptr);
+    write();
+
+    // Every form of reference JUCE's writer gives: &amp; &quot; &lt; &gt; and decimal ones.
+    processor.parameters.state.setProperty ("skinChoice", juce::String::fromUTF8 ("a&b\"c<d>e\tf\xc3\xa9g\xf0\x9f\x8e\xb5"), nullptr);
     write();
 }
 

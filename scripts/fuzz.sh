@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in the
-# sanitizer build folder build-asan, seeds each corpus with real inputs and fuzzes each target for
-# a bounded time: the plug-in state a host restores, and the reply to the update check.
+# sanitizer build folder build-asan, seeds each corpus with real inputs and fuzzes each target with a
+# dictionary of its format's tokens for a bounded time: the plug-in state a host restores, and the
+# reply to the update check.
 # SELVANE_FUZZ_SECONDS sets the time of each (default 60); extra arguments go to libFuzzer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -25,10 +26,15 @@ fuzz() {
     mkdir -p "$corpus" "$artifacts"
     SELVANE_FUZZ_WRITE_SEEDS="$seeds" "$fuzzer"
 
+    # The saved states that once broke JUCE's XML reader, kept with the tests, seed it too.
+    if [ "$name" = State ]; then
+        cp "$SELVANE_ROOT"/tests/fixtures/state-blobs/*.bin "$seeds"/
+    fi
+
     echo "== fuzzing: $name"
     "$fuzzer" -max_total_time="${SELVANE_FUZZ_SECONDS:-60}" -timeout=10 -max_len="$maxLength" -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" "$corpus" "$seeds"
 }
 
-fuzz State 16384 "$@"
+fuzz State 16384 -dict="$SELVANE_ROOT/fuzz/state.dict" "$@"
 fuzz UpdateReply 65536 -dict="$SELVANE_ROOT/fuzz/update-reply.dict" "$@"

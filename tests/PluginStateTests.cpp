@@ -287,6 +287,25 @@ TEST (PluginState, TheSkinChoiceTravelsWithTheStateAndABlobWithoutOneRemovesIt)
     EXPECT_FALSE (juce::parseXML (savedText (processor))->hasAttribute ("skinChoice"));
 }
 
+TEST (PluginState, TextsHoldingEveryCharacterTheWriterEscapesComeBackWhole)
+{
+    // Each in the form JUCE's writer gives it: &amp; &quot; &lt; &gt; and decimal references.
+    const auto text = juce::String::fromUTF8 ("a&b\"c<d>e'f\tg\nh\ri^j\xc3\xa9k\xe2\x80\xa6l\xf0\x9f\x8e\xb5m");
+    MarnelAudioProcessor original;
+    setDistinctState (original);
+    original.setSkinChoice (text);
+    const auto blob = save (original);
+
+    for (const auto* escaped : { "&amp;", "&quot;", "&lt;", "&gt;", "&#9;", "&#10;", "&#13;", "&#94;", "&#233;", "&#8230;", "&#127925;" })
+        EXPECT_TRUE (savedText (original).contains (escaped)) << escaped;
+
+    MarnelAudioProcessor restored;
+    restore (restored, blob);
+
+    EXPECT_EQ (restored.getSkinChoice(), text);
+    EXPECT_EQ (save (restored), blob);
+}
+
 TEST (PluginState, UnusableBlobsChangeNothing)
 {
     MarnelAudioProcessor reference;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "processor/StateXml.h"
+#include "support/ProcessorTestHelpers.h"
+#include "support/StateBlobFixtures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,10 +57,53 @@ TEST (StateXml, refusesDamagedBlobsWithoutParsingThem)
           "10,000 nested elements, which overflow a small stack" },
         { blobWithText ("<PARAMS>" + juce::String::repeatedString ("<A/>", 512).toStdString() + "</PARAMS>"), "more than 512 tags" },
         { blobWithText ("<!doctype PARAMS><PARAMS/>"), "a document type declaration" },
+        { blobWithText (std::string ("<PARAMS preset=\"3\"/>\0<A/>", 25)), "text behind a NUL" },
+        { blobWithText ("<PARAMS>x & y;</PARAMS>"), "an ampersand that begins no reference" },
+        { blobWithText ("<PARAMS a=\"&unknown;\"/>"), "an entity JUCE's reader does not know" },
+        { blobWithText ("<PARAMS a=\"&#;&#x;\"/>"), "references without digits" },
+        { blobWithText ("<PARAMS a=\"&#0000000000065;\"/>"), "a decimal reference with more than 12 digits" },
+        { blobWithText ("<PARAMS a=\"&#x00000004a;\"/>"), "a hex reference with more than 8 digits" },
+        { blobWithText ("<PARAMS a=\"&#6x5;&#x4g;\"/>"), "references with a digit of the wrong kind" },
+        { blobWithText ("<PARAMS>&#65 and then text</PARAMS>"), "a decimal reference without its semicolon" },
     };
 
     for (const auto& c : cases)
         EXPECT_FALSE (reads (c.blob)) << c.what;
 
     EXPECT_EQ (readStateXml (nullptr, 100), nullptr);
+}
+
+TEST (StateXml, readsEveryFormOfReferenceThatJucesReaderFinishes)
+{
+    const auto blob = blobWithText ("<PARAMS a=\"&amp;&QUOT;&Apos;&lt;&gT;&#233;&#x1F3B5;&#X41;&#000000000066;&#x0000004a;\">&lt;&#10;</PARAMS>");
+    const auto xml = readStateXml (blob.getData(), (int) blob.getSize());
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("&\"'<>\xc3\xa9\xf0\x9f\x8e\xb5" "ABJ"));
+    EXPECT_EQ (xml->getAllSubText(), "<\n");
+}
+
+// Run with a time limit of the test runner's: the reader once spun for ever on one of these.
+TEST (StateXmlReadingPastTheEnd, aTextEndingInsideAReferenceIsRefusedAndLeavesTheStateAsItWas)
+{
+    MarnelAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    testing_helpers::setParameter (processor, "outputGain", -3.7f);
+    processor.setSkinChoice ("green");
+
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    const auto blobs = testing_helpers::blobsEndingInsideAReference();
+    ASSERT_GE (blobs.size(), 7u);
+
+    for (const auto& [name, blob] : blobs)
+    {
+        EXPECT_EQ (readStateXml (blob.getData(), (int) blob.getSize()), nullptr) << name;
+
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        juce::MemoryBlock after;
+        processor.getStateInformation (after);
+        EXPECT_EQ (after, before) << name;
+    }
 }

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BlockStream.h"
+#include "support/StateBlobFixtures.h"
 
 namespace
 {
@@ -542,5 +543,68 @@ TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
             plugin->releaseResources();
             reference->releaseResources();
         }
+    }
+}
+
+namespace
+{
+/** What a host saved for the plug-in, with `componentState` where the plug-in's own state was:
+    a damaged or crafted project as the host reads it back. */
+juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState)
+{
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "the host saved no component state";
+        return {};
+    }
+
+    component->deleteAllTextElements();
+    component->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, result);
+    return result;
+}
+} // namespace
+
+// Run with a time limit of the test runner's: the reader once spun for ever on one of these.
+TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesEveryValue)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->setCurrentProgram (5);
+    auto* amount = findParameter (*plugin, "De-Ess Amount");
+    ASSERT_NE (amount, nullptr);
+    amount->setValueNotifyingHost (0.77f);
+
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto texts = [&plugin]
+    {
+        juce::StringArray result;
+
+        for (auto* parameter : plugin->getParameters())
+            result.add (parameter->getCurrentValueAsText());
+
+        return result;
+    };
+    const auto textsBefore = texts();
+
+    const auto blobs = testing_helpers::blobsEndingInsideAReference();
+    ASSERT_GE (blobs.size(), 7u);
+
+    for (const auto& [name, blob] : blobs)
+    {
+        const auto damaged = hostStateWithComponentState (before, blob);
+        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        EXPECT_EQ (after, before) << name;
+        EXPECT_EQ (texts(), textsBefore) << name;
     }
 }
