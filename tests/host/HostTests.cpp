@@ -1,11 +1,15 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BlockStream.h"
+#include "support/HostedState.h"
 #include "support/StateBlobFixtures.h"
 
 namespace
@@ -162,6 +166,17 @@ juce::String textOf (juce::AudioProcessor& plugin, const juce::String& name)
     auto* parameter = findParameter (plugin, name);
     return parameter != nullptr ? parameter->getCurrentValueAsText() : "<missing " + name + ">";
 }
+
+/** Every parameter's text, the wrapper's bypass and program among them. */
+juce::StringArray parameterTexts (juce::AudioProcessor& plugin)
+{
+    juce::StringArray result;
+
+    for (auto* parameter : plugin.getParameters())
+        result.add (parameter->getName (100) + ": " + parameter->getCurrentValueAsText());
+
+    return result;
+}
 } // namespace
 
 TEST (HostView, listsTheThirteenProgramsBehindTheWrappersProgramParameter)
@@ -233,6 +248,8 @@ TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
     ASSERT_NE (meterMode, nullptr);
     amount->setValueNotifyingHost (0.77f);
     meterMode->setValueNotifyingHost (1.0f);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f); // kept in the wrapper's own section
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -241,8 +258,11 @@ TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
     auto fresh = loadPlugin();
     ASSERT_NE (fresh, nullptr);
     fresh->setCurrentProgram (9);
+    ASSERT_NE (fresh->getBypassParameter(), nullptr);
+    ASSERT_EQ (fresh->getBypassParameter()->getValue(), 0.0f);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
 
+    EXPECT_EQ (fresh->getBypassParameter()->getValue(), 1.0f);
     EXPECT_EQ (fresh->getCurrentProgram(), 5);
     EXPECT_EQ (textOf (*fresh, "Program"), "Rap / Hip-Hop");
     EXPECT_EQ (textOf (*fresh, "De-Ess Amount"), "77 %");
@@ -546,30 +566,6 @@ TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
     }
 }
 
-namespace
-{
-/** What a host saved for the plug-in, with `componentState` where the plug-in's own state was:
-    a damaged or crafted project as the host reads it back. */
-juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState)
-{
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
-
-    if (component == nullptr)
-    {
-        ADD_FAILURE() << "the host saved no component state";
-        return {};
-    }
-
-    component->deleteAllTextElements();
-    component->addTextElement (componentState.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*hostXml, result);
-    return result;
-}
-} // namespace
-
 // Run with a time limit of the test runner's: the reader once spun for ever on one of these.
 TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesEveryValue)
 {
@@ -583,28 +579,227 @@ TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesE
 
     juce::MemoryBlock before;
     plugin->getStateInformation (before);
-    const auto texts = [&plugin]
-    {
-        juce::StringArray result;
-
-        for (auto* parameter : plugin->getParameters())
-            result.add (parameter->getCurrentValueAsText());
-
-        return result;
-    };
-    const auto textsBefore = texts();
+    const auto textsBefore = parameterTexts (*plugin);
 
     const auto blobs = testing_helpers::blobsEndingInsideAReference();
     ASSERT_GE (blobs.size(), 7u);
 
     for (const auto& [name, blob] : blobs)
     {
-        const auto damaged = hostStateWithComponentState (before, blob);
+        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
+        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
         plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
 
         juce::MemoryBlock after;
         plugin->getStateInformation (after);
         EXPECT_EQ (after, before) << name;
-        EXPECT_EQ (texts(), textsBefore) << name;
+        EXPECT_EQ (parameterTexts (*plugin), textsBefore) << name;
+    }
+}
+
+namespace
+{
+constexpr const char* privateSectionIdentifier = "JUCEPrivateData";
+
+/** A component state as JUCE's VST3 wrapper lays it out: the processor's bytes, an int64 0, the
+    wrapper's private tree, a size field (the tree's size unless given) and the identifier. */
+juce::MemoryBlock withPrivateSection (const juce::MemoryBlock& processorPart, const juce::MemoryBlock& tree,
+                                      std::optional<juce::uint64> sizeField = {})
+{
+    juce::MemoryOutputStream out;
+    out.write (processorPart.getData(), processorPart.getSize());
+    out.writeInt64 (0);
+    out.write (tree.getData(), tree.getSize());
+    out.writeInt64 ((juce::int64) sizeField.value_or (tree.getSize()));
+    out << privateSectionIdentifier;
+    return out.getMemoryBlock();
+}
+
+/** The processor's bytes and the private tree of a component state the wrapper wrote. */
+struct ComponentStateParts
+{
+    juce::MemoryBlock processorPart, tree;
+};
+
+ComponentStateParts splitComponentState (const juce::MemoryBlock& state)
+{
+    const auto identifierSize = std::strlen (privateSectionIdentifier);
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (state.getSize() < identifierSize + 16 || std::memcmp (bytes + state.getSize() - identifierSize, privateSectionIdentifier, identifierSize) != 0)
+    {
+        ADD_FAILURE() << "the wrapper wrote no private section";
+        return {};
+    }
+
+    juce::uint64 treeSize = 0;
+    std::memcpy (&treeSize, bytes + state.getSize() - identifierSize - 8, 8);
+    const auto treeStart = state.getSize() - identifierSize - 8 - (size_t) treeSize;
+    return { juce::MemoryBlock (bytes, treeStart - 8), juce::MemoryBlock (bytes + treeStart, (size_t) treeSize) };
+}
+
+/** A private tree named as the wrapper names it, `body` writing what follows the name. */
+template <typename Body>
+juce::MemoryBlock privateTree (Body&& body)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (privateSectionIdentifier);
+    body (out);
+    return out.getMemoryBlock();
+}
+
+/** A tree whose "Bypass" property holds a value that begins with these bytes. */
+juce::MemoryBlock privateTreeWithBypassValue (int numBytes, juce::uint8 marker, int count)
+{
+    return privateTree ([&] (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (numBytes);
+        out.writeByte ((char) marker);
+        out.writeCompressedInt (count);
+        out.writeCompressedInt (0);
+    });
+}
+
+/** Damaged states built from a real one that the wrapper wrote. */
+std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSections (const juce::MemoryBlock& donor)
+{
+    const auto [processorPart, tree] = splitComponentState (donor);
+    const auto largestSizeThatFits = processorPart.getSize() + tree.getSize();
+    constexpr auto maxInt = std::numeric_limits<int>::max();
+    constexpr auto varArray = 7, varBinary = 8;
+
+    const auto nested = privateTree ([] (juce::MemoryOutputStream& out)
+    {
+        for (auto level = 0; level < 200000; ++level)
+        {
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+            out.writeString ("a");
+        }
+
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+
+    auto blobs = testing_helpers::statesWithDamagedTrailers();
+    blobs.emplace_back ("a size of 0 before a tree", withPrivateSection (processorPart, tree, 0));
+    blobs.emplace_back ("a size one too large", withPrivateSection (processorPart, tree, largestSizeThatFits + 1));
+    blobs.emplace_back ("a size that wraps", withPrivateSection (processorPart, tree, std::numeric_limits<juce::uint64>::max() - 22));
+    blobs.emplace_back ("a size of the whole state", withPrivateSection (processorPart, tree, donor.getSize()));
+    blobs.emplace_back ("2^31-1 properties", withPrivateSection (processorPart, privateTree ([] (auto& out) { out.writeCompressedInt (maxInt); })));
+    blobs.emplace_back ("2^31-1 children", withPrivateSection (processorPart, privateTree ([] (auto& out)
+    {
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (maxInt);
+    })));
+    blobs.emplace_back ("2^31-1 array items", withPrivateSection (processorPart, privateTreeWithBypassValue (6, varArray, maxInt)));
+    blobs.emplace_back ("2^31-1 bytes of binary", withPrivateSection (processorPart, privateTreeWithBypassValue (maxInt, varBinary, 0)));
+    blobs.emplace_back ("nesting 200,000 deep", withPrivateSection (processorPart, nested));
+    return blobs;
+}
+} // namespace
+
+// Run with a time limit of the test runner's: the wrapper once read these for minutes, or crashed.
+TEST (HostViewReadingPastTheEnd, aStateWithADamagedPrivateSectionIsRefusedWholeAndLeavesEveryValue)
+{
+    auto donorPlugin = loadPlugin();
+    ASSERT_NE (donorPlugin, nullptr);
+    donorPlugin->setCurrentProgram (9);
+    ASSERT_NE (findParameter (*donorPlugin, "Delay Mix"), nullptr);
+    findParameter (*donorPlugin, "Delay Mix")->setValueNotifyingHost (0.9f);
+    juce::MemoryBlock donorHostState;
+    donorPlugin->getStateInformation (donorHostState);
+    const auto donor = testing_helpers::componentStateOf (donorHostState);
+    ASSERT_FALSE (donor.isEmpty());
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setCurrentProgram (5);
+    findParameter (*plugin, "De-Ess Amount")->setValueNotifyingHost (0.77f);
+    // On here and off in the donor: a tree read from the wrong bytes turns it off too.
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto textsBefore = parameterTexts (*plugin);
+    ASSERT_NE (parameterTexts (*donorPlugin), textsBefore);
+
+    const auto blobs = statesWithDamagedSections (donor);
+    ASSERT_GE (blobs.size(), 11u);
+
+    for (const auto& [name, blob] : blobs)
+    {
+        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
+        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
+        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        EXPECT_EQ (after, before) << name;
+        EXPECT_EQ (parameterTexts (*plugin), textsBefore) << name;
+    }
+
+    // The donor undamaged is taken whole, bypass and all, so the rows above show refusals.
+    const auto whole = testing_helpers::hostStateWithComponentState (before, donor);
+    plugin->setStateInformation (whole.getData(), (int) whole.getSize());
+    EXPECT_EQ (parameterTexts (*plugin), parameterTexts (*donorPlugin));
+}
+
+TEST (HostView, aStateRestoresAndSoundsTheSameWithTheWrappersSectionOrWithoutIt)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    auto donorPlugin = loadPlugin (rate, blockSize);
+    ASSERT_NE (donorPlugin, nullptr);
+    donorPlugin->setCurrentProgram (11);
+    findParameter (*donorPlugin, "Comp Threshold")->setValueNotifyingHost (0.3f);
+    findParameter (*donorPlugin, "Reverb Mix")->setValueNotifyingHost (0.6f);
+    juce::MemoryBlock donorHostState;
+    donorPlugin->getStateInformation (donorHostState);
+    const auto donor = testing_helpers::componentStateOf (donorHostState);
+    const auto [processorPart, tree] = splitComponentState (donor);
+    ASSERT_FALSE (processorPart.isEmpty());
+    ASSERT_FALSE (tree.isEmpty());
+
+    // As the wrapper wrote it; the processor's bytes alone, as an older JUCE wrote them; and a
+    // section without a tree, as the wrapper writes it for a plug-in with a bypass of its own.
+    const std::pair<const char*, juce::MemoryBlock> forms[] = {
+        { "as saved", donor },
+        { "the processor's bytes alone", processorPart },
+        { "a section without a tree", withPrivateSection (processorPart, {}) },
+    };
+
+    const auto input = makeSpeechLike (rate, (int) rate);
+    std::optional<juce::AudioBuffer<float>> firstOutput;
+
+    for (const auto& [name, componentState] : forms)
+    {
+        SCOPED_TRACE (name);
+        auto plugin = loadPlugin (rate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->setCurrentProgram (2);
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto restored = testing_helpers::hostStateWithComponentState (hostState, componentState);
+        plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+
+        EXPECT_EQ (parameterTexts (*plugin), parameterTexts (*donorPlugin));
+
+        plugin->prepareToPlay (rate, blockSize);
+        const auto output = runStream (*plugin, input, { blockSize }, [] (int) {});
+        plugin->releaseResources();
+
+        if (! firstOutput.has_value())
+        {
+            firstOutput = output;
+            continue;
+        }
+
+        for (auto c = 0; c < 2; ++c)
+            for (auto i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), firstOutput->getSample (c, i)) << "channel " << c << " sample " << i;
     }
 }
