@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "support/BlockStream.h"
 #include "support/HostedState.h"
 #include "support/StateBlobFixtures.h"
+#include "support/WrapperStateLayout.h"
 
 namespace
 {
@@ -599,54 +599,9 @@ TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesE
 
 namespace
 {
-constexpr const char* privateSectionIdentifier = "JUCEPrivateData";
-
-/** A component state as JUCE's VST3 wrapper lays it out: the processor's bytes, an int64 0, the
-    wrapper's private tree, a size field (the tree's size unless given) and the identifier. */
-juce::MemoryBlock withPrivateSection (const juce::MemoryBlock& processorPart, const juce::MemoryBlock& tree,
-                                      std::optional<juce::uint64> sizeField = {})
-{
-    juce::MemoryOutputStream out;
-    out.write (processorPart.getData(), processorPart.getSize());
-    out.writeInt64 (0);
-    out.write (tree.getData(), tree.getSize());
-    out.writeInt64 ((juce::int64) sizeField.value_or (tree.getSize()));
-    out << privateSectionIdentifier;
-    return out.getMemoryBlock();
-}
-
-/** The processor's bytes and the private tree of a component state the wrapper wrote. */
-struct ComponentStateParts
-{
-    juce::MemoryBlock processorPart, tree;
-};
-
-ComponentStateParts splitComponentState (const juce::MemoryBlock& state)
-{
-    const auto identifierSize = std::strlen (privateSectionIdentifier);
-    const auto* bytes = static_cast<const char*> (state.getData());
-
-    if (state.getSize() < identifierSize + 16 || std::memcmp (bytes + state.getSize() - identifierSize, privateSectionIdentifier, identifierSize) != 0)
-    {
-        ADD_FAILURE() << "the wrapper wrote no private section";
-        return {};
-    }
-
-    juce::uint64 treeSize = 0;
-    std::memcpy (&treeSize, bytes + state.getSize() - identifierSize - 8, 8);
-    const auto treeStart = state.getSize() - identifierSize - 8 - (size_t) treeSize;
-    return { juce::MemoryBlock (bytes, treeStart - 8), juce::MemoryBlock (bytes + treeStart, (size_t) treeSize) };
-}
-
-/** A private tree named as the wrapper names it, `body` writing what follows the name. */
-template <typename Body>
-juce::MemoryBlock privateTree (Body&& body)
-{
-    juce::MemoryOutputStream out;
-    out.writeString (privateSectionIdentifier);
-    body (out);
-    return out.getMemoryBlock();
-}
+using testing_helpers::privateTree;
+using testing_helpers::splitComponentState;
+using testing_helpers::withPrivateSection;
 
 /** A tree whose "Bypass" property holds a value that begins with these bytes. */
 juce::MemoryBlock privateTreeWithBypassValue (int numBytes, juce::uint8 marker, int count)
@@ -666,6 +621,7 @@ juce::MemoryBlock privateTreeWithBypassValue (int numBytes, juce::uint8 marker, 
 std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSections (const juce::MemoryBlock& donor)
 {
     const auto [processorPart, tree] = splitComponentState (donor);
+    EXPECT_FALSE (tree.isEmpty()) << "the wrapper wrote no private tree";
     const auto largestSizeThatFits = processorPart.getSize() + tree.getSize();
     constexpr auto maxInt = std::numeric_limits<int>::max();
     constexpr auto varArray = 7, varBinary = 8;
@@ -697,6 +653,14 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSection
     blobs.emplace_back ("2^31-1 array items", withPrivateSection (processorPart, privateTreeWithBypassValue (6, varArray, maxInt)));
     blobs.emplace_back ("2^31-1 bytes of binary", withPrivateSection (processorPart, privateTreeWithBypassValue (maxInt, varBinary, 0)));
     blobs.emplace_back ("nesting 200,000 deep", withPrivateSection (processorPart, nested));
+    blobs.emplace_back ("a name that is not UTF-8", withPrivateSection (processorPart, privateTree ([] (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        out.write ("Bypass\x80", 8); // with its zero
+        out.writeCompressedInt (1);
+        out.writeByte (2); // true
+        out.writeCompressedInt (0);
+    })));
     return blobs;
 }
 } // namespace
@@ -727,7 +691,7 @@ TEST (HostViewReadingPastTheEnd, aStateWithADamagedPrivateSectionIsRefusedWholeA
     ASSERT_NE (parameterTexts (*donorPlugin), textsBefore);
 
     const auto blobs = statesWithDamagedSections (donor);
-    ASSERT_GE (blobs.size(), 11u);
+    ASSERT_GE (blobs.size(), 12u);
 
     for (const auto& [name, blob] : blobs)
     {
@@ -752,14 +716,21 @@ TEST (HostView, aStateRestoresAndSoundsTheSameWithTheWrappersSectionOrWithoutIt)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
 
-    auto donorPlugin = loadPlugin (rate, blockSize);
-    ASSERT_NE (donorPlugin, nullptr);
-    donorPlugin->setCurrentProgram (11);
-    findParameter (*donorPlugin, "Comp Threshold")->setValueNotifyingHost (0.3f);
-    findParameter (*donorPlugin, "Reverb Mix")->setValueNotifyingHost (0.6f);
-    juce::MemoryBlock donorHostState;
-    donorPlugin->getStateInformation (donorHostState);
-    const auto donor = testing_helpers::componentStateOf (donorHostState);
+    juce::MemoryBlock donor;
+    juce::StringArray donorTexts;
+
+    {
+        auto donorPlugin = loadPlugin (rate, blockSize);
+        ASSERT_NE (donorPlugin, nullptr);
+        donorPlugin->setCurrentProgram (11);
+        findParameter (*donorPlugin, "Comp Threshold")->setValueNotifyingHost (0.3f);
+        findParameter (*donorPlugin, "Reverb Mix")->setValueNotifyingHost (0.6f);
+        juce::MemoryBlock donorHostState;
+        donorPlugin->getStateInformation (donorHostState);
+        donor = testing_helpers::componentStateOf (donorHostState);
+        donorTexts = parameterTexts (*donorPlugin);
+    }
+
     const auto [processorPart, tree] = splitComponentState (donor);
     ASSERT_FALSE (processorPart.isEmpty());
     ASSERT_FALSE (tree.isEmpty());
@@ -786,7 +757,7 @@ TEST (HostView, aStateRestoresAndSoundsTheSameWithTheWrappersSectionOrWithoutIt)
         const auto restored = testing_helpers::hostStateWithComponentState (hostState, componentState);
         plugin->setStateInformation (restored.getData(), (int) restored.getSize());
 
-        EXPECT_EQ (parameterTexts (*plugin), parameterTexts (*donorPlugin));
+        EXPECT_EQ (parameterTexts (*plugin), donorTexts);
 
         plugin->prepareToPlay (rate, blockSize);
         const auto output = runStream (*plugin, input, { blockSize }, [] (int) {});
