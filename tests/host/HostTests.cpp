@@ -566,6 +566,30 @@ TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
     }
 }
 
+namespace
+{
+/** Restores each blob as the component state in what the host saved for the plug-in, and expects
+    it refused: the saved bytes and every parameter's text stay as they were. */
+void expectEachComponentStateRefused (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& blobs)
+{
+    juce::MemoryBlock before;
+    plugin.getStateInformation (before);
+    const auto textsBefore = parameterTexts (plugin);
+
+    for (const auto& [name, blob] : blobs)
+    {
+        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
+        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
+        plugin.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        juce::MemoryBlock after;
+        plugin.getStateInformation (after);
+        EXPECT_EQ (after, before) << name;
+        EXPECT_EQ (parameterTexts (plugin), textsBefore) << name;
+    }
+}
+} // namespace
+
 // Run with a time limit of the test runner's: the reader once spun for ever on one of these.
 TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesEveryValue)
 {
@@ -577,24 +601,9 @@ TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesE
     ASSERT_NE (amount, nullptr);
     amount->setValueNotifyingHost (0.77f);
 
-    juce::MemoryBlock before;
-    plugin->getStateInformation (before);
-    const auto textsBefore = parameterTexts (*plugin);
-
     const auto blobs = testing_helpers::blobsEndingInsideAReference();
     ASSERT_GE (blobs.size(), 7u);
-
-    for (const auto& [name, blob] : blobs)
-    {
-        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
-        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
-        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
-
-        juce::MemoryBlock after;
-        plugin->getStateInformation (after);
-        EXPECT_EQ (after, before) << name;
-        EXPECT_EQ (parameterTexts (*plugin), textsBefore) << name;
-    }
+    expectEachComponentStateRefused (*plugin, blobs);
 }
 
 namespace
@@ -685,27 +694,15 @@ TEST (HostViewReadingPastTheEnd, aStateWithADamagedPrivateSectionIsRefusedWholeA
     // On here and off in the donor: a tree read from the wrong bytes turns it off too.
     plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
 
-    juce::MemoryBlock before;
-    plugin->getStateInformation (before);
-    const auto textsBefore = parameterTexts (*plugin);
-    ASSERT_NE (parameterTexts (*donorPlugin), textsBefore);
+    ASSERT_NE (parameterTexts (*donorPlugin), parameterTexts (*plugin));
 
     const auto blobs = statesWithDamagedSections (donor);
     ASSERT_GE (blobs.size(), 12u);
-
-    for (const auto& [name, blob] : blobs)
-    {
-        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
-        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
-        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
-
-        juce::MemoryBlock after;
-        plugin->getStateInformation (after);
-        EXPECT_EQ (after, before) << name;
-        EXPECT_EQ (parameterTexts (*plugin), textsBefore) << name;
-    }
+    expectEachComponentStateRefused (*plugin, blobs);
 
     // The donor undamaged is taken whole, bypass and all, so the rows above show refusals.
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
     const auto whole = testing_helpers::hostStateWithComponentState (before, donor);
     plugin->setStateInformation (whole.getData(), (int) whole.getSize());
     EXPECT_EQ (parameterTexts (*plugin), parameterTexts (*donorPlugin));
