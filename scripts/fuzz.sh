@@ -11,8 +11,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 selvane_configure_asan
 cmake --build "$SELVANE_BUILD_DIR" --parallel "$(selvane_jobs)" --target SelvaneStateFuzzer SelvaneVST3StateFuzzer SelvaneUpdateReplyFuzzer
 
-# Leaks are reported per input by libFuzzer; JUCE's singletons live until exit by design.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# Leaks are reported per input by libFuzzer; JUCE's singletons live until exit by design. Dynamic
+# thread-local blocks stay unscanned, as in scripts/sanitize.sh, where the reason is given.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # fuzz NAME MAX_LEN [libFuzzer arguments]
