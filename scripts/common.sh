@@ -13,6 +13,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 selvane_configure() {
     local juce_dir
     juce_dir="$(bash "$SELVANE_ROOT/scripts/setup.sh")"
+    # A build folder made from another JUCE tree (one patched otherwise) starts afresh: JUCE's own
+    # tool build, inside it, refuses a tree other than the one it was made from.
+    local toolsCache="$SELVANE_BUILD_DIR/JUCE/tools/CMakeCache.txt"
+    if [ -f "$toolsCache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$juce_dir" "$toolsCache"; then
+        rm -rf "$SELVANE_BUILD_DIR"
+    fi
     cmake -S "$SELVANE_ROOT" -B "$SELVANE_BUILD_DIR" -G Ninja \
         -DCMAKE_BUILD_TYPE="${SELVANE_BUILD_TYPE:-Release}" \
         -DSELVANE_JUCE_DIR="$juce_dir" "$@" >/dev/null

@@ -12,7 +12,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(address thread)
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+# LeakSanitizer leaves dynamic thread-local blocks unscanned (intercept_tls_get_addr=0): with
+# Debian's clang 14 and glibc 2.36 it misreads their bounds for the plug-in module the host tests
+# load and crashes at exit, after a passing test, depending on the memory layout alone. Unscanned,
+# a block held only from there would be reported as a leak, so no leak is hidden.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs the build dependencies from Debian and unpacks JUCE 8.0.6 from Debian's source
-# package into a cache outside the clone. Idempotent: a second run only checks.
+# Installs the build dependencies from Debian, unpacks JUCE 8.0.6 from Debian's source package
+# into a cache outside the clone and applies the project's own patches (patches/juce-*.patch) to
+# a copy of it. Idempotent: a second run only checks. Prints the patched tree's path.
 set -euo pipefail
 
 JUCE_VERSION="8.0.6+ds-2"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CACHE_ROOT="${SELVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/selvane}"
-JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+PRISTINE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+JUCE_PATCHES=("$ROOT"/patches/juce-*.patch)
+# The patched tree is named after its patches, so a changed patch gets a tree of its own.
+PATCHES_KEY="$(cat "${JUCE_PATCHES[@]}" | sha256sum | cut -c1-12)"
+JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-patched-$PATCHES_KEY"
 
 log() { printf '[setup] %s\n' "$*" >&2; }
 
@@ -14,7 +20,7 @@ as_root() {
 }
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache dpkg-dev
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev patch
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
     libflac-dev libvorbis-dev libjpeg-dev libpng-dev zlib1g-dev
@@ -53,11 +59,11 @@ configured_mirror() {
 }
 
 fetch_juce() {
-    if [ -f "$JUCE_DIR/.selvane-ready" ]; then
+    if [ -f "$PRISTINE_DIR/.selvane-ready" ]; then
         return
     fi
     local work="$CACHE_ROOT/apt-juce"
-    rm -rf "$work" "$JUCE_DIR"
+    rm -rf "$work" "$PRISTINE_DIR"
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
     printf 'deb-src %s trixie main\n' "$(configured_mirror)" > "$work/sources.list"
     local opts=(
@@ -71,13 +77,32 @@ fetch_juce() {
     apt-get "${opts[@]}" -qq update
     (cd "$work/src" && apt-get "${opts[@]}" -qq source --download-only "juce=$JUCE_VERSION")
     log "unpacking with Debian's patches"
-    dpkg-source --no-check -x "$work/src/juce_${JUCE_VERSION}.dsc" "$JUCE_DIR.tmp" >/dev/null
+    dpkg-source --no-check -x "$work/src/juce_${JUCE_VERSION}.dsc" "$PRISTINE_DIR.tmp" >/dev/null
+    mv "$PRISTINE_DIR.tmp" "$PRISTINE_DIR"
+    touch "$PRISTINE_DIR/.selvane-ready"
+    rm -rf "$work"
+}
+
+# A copy of Debian's tree with the project's patches on top; trees patched otherwise go.
+patch_juce() {
+    if [ -f "$JUCE_DIR/.selvane-ready" ]; then
+        return
+    fi
+    rm -rf "$JUCE_DIR.tmp"
+    cp -a "$PRISTINE_DIR" "$JUCE_DIR.tmp"
+    rm -f "$JUCE_DIR.tmp/.selvane-ready"
+    local p
+    for p in "${JUCE_PATCHES[@]}"; do
+        log "applying $(basename "$p")"
+        patch --quiet --forward --batch -p1 -d "$JUCE_DIR.tmp" < "$p"
+    done
     mv "$JUCE_DIR.tmp" "$JUCE_DIR"
     touch "$JUCE_DIR/.selvane-ready"
-    rm -rf "$work"
+    find "$CACHE_ROOT" -maxdepth 1 -name "juce-$JUCE_VERSION-patched-*" ! -name "$(basename "$JUCE_DIR")" -exec rm -rf {} +
 }
 
 install_packages
 mkdir -p "$CACHE_ROOT"
 fetch_juce
+patch_juce
 printf '%s\n' "$JUCE_DIR"

@@ -1,12 +1,16 @@
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BlockStream.h"
+#include "support/HostedState.h"
 #include "support/StateBlobFixtures.h"
+#include "support/WrapperStateLayout.h"
 
 namespace
 {
@@ -162,6 +166,17 @@ juce::String textOf (juce::AudioProcessor& plugin, const juce::String& name)
     auto* parameter = findParameter (plugin, name);
     return parameter != nullptr ? parameter->getCurrentValueAsText() : "<missing " + name + ">";
 }
+
+/** Every parameter's text, the wrapper's bypass and program among them. */
+juce::StringArray parameterTexts (juce::AudioProcessor& plugin)
+{
+    juce::StringArray result;
+
+    for (auto* parameter : plugin.getParameters())
+        result.add (parameter->getName (100) + ": " + parameter->getCurrentValueAsText());
+
+    return result;
+}
 } // namespace
 
 TEST (HostView, listsTheThirteenProgramsBehindTheWrappersProgramParameter)
@@ -233,6 +248,8 @@ TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
     ASSERT_NE (meterMode, nullptr);
     amount->setValueNotifyingHost (0.77f);
     meterMode->setValueNotifyingHost (1.0f);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f); // kept in the wrapper's own section
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -241,8 +258,11 @@ TEST (HostView, stateSavedThroughTheWrapperRestoresIntoAFreshInstance)
     auto fresh = loadPlugin();
     ASSERT_NE (fresh, nullptr);
     fresh->setCurrentProgram (9);
+    ASSERT_NE (fresh->getBypassParameter(), nullptr);
+    ASSERT_EQ (fresh->getBypassParameter()->getValue(), 0.0f);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
 
+    EXPECT_EQ (fresh->getBypassParameter()->getValue(), 1.0f);
     EXPECT_EQ (fresh->getCurrentProgram(), 5);
     EXPECT_EQ (textOf (*fresh, "Program"), "Rap / Hip-Hop");
     EXPECT_EQ (textOf (*fresh, "De-Ess Amount"), "77 %");
@@ -548,25 +568,25 @@ TEST (HostView, aNaNSentOrTypedForAnyParameterLeavesItAndTheSoundAsTheyWere)
 
 namespace
 {
-/** What a host saved for the plug-in, with `componentState` where the plug-in's own state was:
-    a damaged or crafted project as the host reads it back. */
-juce::MemoryBlock hostStateWithComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState)
+/** Restores each blob as the component state in what the host saved for the plug-in, and expects
+    it refused: the saved bytes and every parameter's text stay as they were. */
+void expectEachComponentStateRefused (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& blobs)
 {
-    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock before;
+    plugin.getStateInformation (before);
+    const auto textsBefore = parameterTexts (plugin);
 
-    if (component == nullptr)
+    for (const auto& [name, blob] : blobs)
     {
-        ADD_FAILURE() << "the host saved no component state";
-        return {};
+        const auto damaged = testing_helpers::hostStateWithComponentState (before, blob);
+        ASSERT_FALSE (damaged.isEmpty()) << "the host saved no component state";
+        plugin.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        juce::MemoryBlock after;
+        plugin.getStateInformation (after);
+        EXPECT_EQ (after, before) << name;
+        EXPECT_EQ (parameterTexts (plugin), textsBefore) << name;
     }
-
-    component->deleteAllTextElements();
-    component->addTextElement (componentState.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*hostXml, result);
-    return result;
 }
 } // namespace
 
@@ -581,30 +601,173 @@ TEST (HostViewReadingPastTheEnd, aStateEndingInsideAReferenceIsRefusedAndLeavesE
     ASSERT_NE (amount, nullptr);
     amount->setValueNotifyingHost (0.77f);
 
-    juce::MemoryBlock before;
-    plugin->getStateInformation (before);
-    const auto texts = [&plugin]
-    {
-        juce::StringArray result;
-
-        for (auto* parameter : plugin->getParameters())
-            result.add (parameter->getCurrentValueAsText());
-
-        return result;
-    };
-    const auto textsBefore = texts();
-
     const auto blobs = testing_helpers::blobsEndingInsideAReference();
     ASSERT_GE (blobs.size(), 7u);
+    expectEachComponentStateRefused (*plugin, blobs);
+}
 
-    for (const auto& [name, blob] : blobs)
+namespace
+{
+using testing_helpers::privateTree;
+using testing_helpers::splitComponentState;
+using testing_helpers::withPrivateSection;
+
+/** A tree whose "Bypass" property holds a value that begins with these bytes. */
+juce::MemoryBlock privateTreeWithBypassValue (int numBytes, juce::uint8 marker, int count)
+{
+    return privateTree ([&] (juce::MemoryOutputStream& out)
     {
-        const auto damaged = hostStateWithComponentState (before, blob);
-        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (numBytes);
+        out.writeByte ((char) marker);
+        out.writeCompressedInt (count);
+        out.writeCompressedInt (0);
+    });
+}
 
-        juce::MemoryBlock after;
-        plugin->getStateInformation (after);
-        EXPECT_EQ (after, before) << name;
-        EXPECT_EQ (texts(), textsBefore) << name;
+/** Damaged states built from a real one that the wrapper wrote. */
+std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSections (const juce::MemoryBlock& donor)
+{
+    const auto [processorPart, tree] = splitComponentState (donor);
+    EXPECT_FALSE (tree.isEmpty()) << "the wrapper wrote no private tree";
+    const auto largestSizeThatFits = processorPart.getSize() + tree.getSize();
+    constexpr auto maxInt = std::numeric_limits<int>::max();
+    constexpr auto varArray = 7, varBinary = 8;
+
+    const auto nested = privateTree ([] (juce::MemoryOutputStream& out)
+    {
+        for (auto level = 0; level < 200000; ++level)
+        {
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+            out.writeString ("a");
+        }
+
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+
+    auto blobs = testing_helpers::statesWithDamagedTrailers();
+    blobs.emplace_back ("a size of 0 before a tree", withPrivateSection (processorPart, tree, 0));
+    blobs.emplace_back ("a size one too large", withPrivateSection (processorPart, tree, largestSizeThatFits + 1));
+    blobs.emplace_back ("a size that wraps", withPrivateSection (processorPart, tree, std::numeric_limits<juce::uint64>::max() - 22));
+    blobs.emplace_back ("a size of the whole state", withPrivateSection (processorPart, tree, donor.getSize()));
+    blobs.emplace_back ("2^31-1 properties", withPrivateSection (processorPart, privateTree ([] (auto& out) { out.writeCompressedInt (maxInt); })));
+    blobs.emplace_back ("2^31-1 children", withPrivateSection (processorPart, privateTree ([] (auto& out)
+    {
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (maxInt);
+    })));
+    blobs.emplace_back ("2^31-1 array items", withPrivateSection (processorPart, privateTreeWithBypassValue (6, varArray, maxInt)));
+    blobs.emplace_back ("2^31-1 bytes of binary", withPrivateSection (processorPart, privateTreeWithBypassValue (maxInt, varBinary, 0)));
+    blobs.emplace_back ("nesting 200,000 deep", withPrivateSection (processorPart, nested));
+    blobs.emplace_back ("a name that is not UTF-8", withPrivateSection (processorPart, privateTree ([] (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        out.write ("Bypass\x80", 8); // with its zero
+        out.writeCompressedInt (1);
+        out.writeByte (2); // true
+        out.writeCompressedInt (0);
+    })));
+    return blobs;
+}
+} // namespace
+
+// Run with a time limit of the test runner's: the wrapper once read these for minutes, or crashed.
+TEST (HostViewReadingPastTheEnd, aStateWithADamagedPrivateSectionIsRefusedWholeAndLeavesEveryValue)
+{
+    auto donorPlugin = loadPlugin();
+    ASSERT_NE (donorPlugin, nullptr);
+    donorPlugin->setCurrentProgram (9);
+    ASSERT_NE (findParameter (*donorPlugin, "Delay Mix"), nullptr);
+    findParameter (*donorPlugin, "Delay Mix")->setValueNotifyingHost (0.9f);
+    juce::MemoryBlock donorHostState;
+    donorPlugin->getStateInformation (donorHostState);
+    const auto donor = testing_helpers::componentStateOf (donorHostState);
+    ASSERT_FALSE (donor.isEmpty());
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setCurrentProgram (5);
+    findParameter (*plugin, "De-Ess Amount")->setValueNotifyingHost (0.77f);
+    // On here and off in the donor: a tree read from the wrong bytes turns it off too.
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+    ASSERT_NE (parameterTexts (*donorPlugin), parameterTexts (*plugin));
+
+    const auto blobs = statesWithDamagedSections (donor);
+    ASSERT_GE (blobs.size(), 12u);
+    expectEachComponentStateRefused (*plugin, blobs);
+
+    // The donor undamaged is taken whole, bypass and all, so the rows above show refusals.
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto whole = testing_helpers::hostStateWithComponentState (before, donor);
+    plugin->setStateInformation (whole.getData(), (int) whole.getSize());
+    EXPECT_EQ (parameterTexts (*plugin), parameterTexts (*donorPlugin));
+}
+
+TEST (HostView, aStateRestoresAndSoundsTheSameWithTheWrappersSectionOrWithoutIt)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    juce::MemoryBlock donor;
+    juce::StringArray donorTexts;
+
+    {
+        auto donorPlugin = loadPlugin (rate, blockSize);
+        ASSERT_NE (donorPlugin, nullptr);
+        donorPlugin->setCurrentProgram (11);
+        findParameter (*donorPlugin, "Comp Threshold")->setValueNotifyingHost (0.3f);
+        findParameter (*donorPlugin, "Reverb Mix")->setValueNotifyingHost (0.6f);
+        juce::MemoryBlock donorHostState;
+        donorPlugin->getStateInformation (donorHostState);
+        donor = testing_helpers::componentStateOf (donorHostState);
+        donorTexts = parameterTexts (*donorPlugin);
+    }
+
+    const auto [processorPart, tree] = splitComponentState (donor);
+    ASSERT_FALSE (processorPart.isEmpty());
+    ASSERT_FALSE (tree.isEmpty());
+
+    // As the wrapper wrote it; the processor's bytes alone, as an older JUCE wrote them; and a
+    // section without a tree, as the wrapper writes it for a plug-in with a bypass of its own.
+    const std::pair<const char*, juce::MemoryBlock> forms[] = {
+        { "as saved", donor },
+        { "the processor's bytes alone", processorPart },
+        { "a section without a tree", withPrivateSection (processorPart, {}) },
+    };
+
+    const auto input = makeSpeechLike (rate, (int) rate);
+    std::optional<juce::AudioBuffer<float>> firstOutput;
+
+    for (const auto& [name, componentState] : forms)
+    {
+        SCOPED_TRACE (name);
+        auto plugin = loadPlugin (rate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        plugin->setCurrentProgram (2);
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto restored = testing_helpers::hostStateWithComponentState (hostState, componentState);
+        plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+
+        EXPECT_EQ (parameterTexts (*plugin), donorTexts);
+
+        plugin->prepareToPlay (rate, blockSize);
+        const auto output = runStream (*plugin, input, { blockSize }, [] (int) {});
+        plugin->releaseResources();
+
+        if (! firstOutput.has_value())
+        {
+            firstOutput = output;
+            continue;
+        }
+
+        for (auto c = 0; c < 2; ++c)
+            for (auto i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), firstOutput->getSample (c, i)) << "channel " << c << " sample " << i;
     }
 }

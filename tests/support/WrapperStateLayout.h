@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstring>
+#include <optional>
+
+#include <juce_core/juce_core.h>
+
+namespace testing_helpers
+{
+/** What JUCE's VST3 wrapper puts behind the processor's state: an int64 0, its private tree, the
+    tree's size and then these characters. */
+constexpr const char* privateSectionIdentifier = "JUCEPrivateData";
+
+/** A component state laid out as the wrapper lays it out, with the tree's size in the size field
+    unless another is given. */
+inline juce::MemoryBlock withPrivateSection (const juce::MemoryBlock& processorPart, const juce::MemoryBlock& tree,
+                                             std::optional<juce::uint64> sizeField = {})
+{
+    juce::MemoryOutputStream out;
+
+    if (! processorPart.isEmpty())
+        out.write (processorPart.getData(), processorPart.getSize());
+
+    out.writeInt64 (0);
+
+    if (! tree.isEmpty())
+        out.write (tree.getData(), tree.getSize());
+
+    out.writeInt64 ((juce::int64) sizeField.value_or (tree.getSize()));
+    out << privateSectionIdentifier;
+    return out.getMemoryBlock();
+}
+
+/** The processor's bytes and the private tree of a component state the wrapper wrote; empty when
+    it ends in no private section. */
+struct ComponentStateParts
+{
+    juce::MemoryBlock processorPart, tree;
+};
+
+inline ComponentStateParts splitComponentState (const juce::MemoryBlock& state)
+{
+    const auto identifierSize = std::strlen (privateSectionIdentifier);
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (state.getSize() < identifierSize + 16 || std::memcmp (bytes + state.getSize() - identifierSize, privateSectionIdentifier, identifierSize) != 0)
+        return {};
+
+    juce::uint64 treeSize = 0;
+    std::memcpy (&treeSize, bytes + state.getSize() - identifierSize - 8, 8);
+    treeSize = juce::ByteOrder::swapIfBigEndian (treeSize);
+
+    if (treeSize > state.getSize() - identifierSize - 16)
+        return {};
+
+    const auto treeStart = state.getSize() - identifierSize - 8 - (size_t) treeSize;
+    return { juce::MemoryBlock (bytes, treeStart - 8), juce::MemoryBlock (bytes + treeStart, (size_t) treeSize) };
+}
+
+/** A tree's bytes as ValueTree::writeToStream lays them out, named as the wrapper names its tree,
+    with `body` writing what follows the name. */
+template <typename Body>
+juce::MemoryBlock privateTree (Body&& body)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (privateSectionIdentifier);
+    body (out);
+    return out.getMemoryBlock();
+}
+} // namespace testing_helpers
