@@ -25,6 +25,13 @@ bool reads (const juce::MemoryBlock& blob)
 {
     return readStateXml (blob.getData(), (int) blob.getSize()) != nullptr;
 }
+
+/** A state's text of exactly `length` bytes: one attribute holds what it takes. */
+std::string stateTextOfLength (size_t length)
+{
+    const std::string start ("<PARAMS pad=\""), end ("\"/>");
+    return start + std::string (length - start.size() - end.size(), 'x') + end;
+}
 } // namespace
 
 TEST (StateXml, readsWhatJuceWritesAndTheBytesPresentOfALongerDeclaredText)
@@ -40,6 +47,11 @@ TEST (StateXml, readsWhatJuceWritesAndTheBytesPresentOfALongerDeclaredText)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->isEquivalentTo (&state, false));
     EXPECT_TRUE (reads (blobWithText ("<PARAMS preset=\"2\"/>", 5000)));
+
+    const auto longest = blobWithText (stateTextOfLength (maxStateTextSize));
+    const auto longestXml = readStateXml (longest.getData(), (int) longest.getSize());
+    ASSERT_NE (longestXml, nullptr) << "a text as long as the limit";
+    EXPECT_EQ (longestXml->getStringAttribute ("pad").length(), (int) maxStateTextSize - 16);
 }
 
 TEST (StateXml, refusesDamagedBlobsWithoutParsingThem)
@@ -59,6 +71,7 @@ TEST (StateXml, refusesDamagedBlobsWithoutParsingThem)
         { blobWithText ("<!doctype PARAMS><PARAMS/>"), "a document type declaration" },
         { blobWithText (std::string ("<PARAMS preset=\"3\"/>\0<A/>", 25)), "text behind a NUL" },
         { blobWithText ("<PARAMS>x & y;</PARAMS>"), "an ampersand that begins no reference" },
+        { blobWithText (stateTextOfLength (maxStateTextSize + 1)), "a text one byte longer than the limit" },
         { blobWithText ("<PARAMS a=\"&unknown;\"/>"), "an entity JUCE's reader does not know" },
         { blobWithText ("<PARAMS a=\"&#;&#x;\"/>"), "references without digits" },
         { blobWithText ("<PARAMS a=\"&#0000000000065;\"/>"), "a decimal reference with more than 12 digits" },

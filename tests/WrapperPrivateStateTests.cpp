@@ -145,15 +145,27 @@ TEST (WrapperPrivateState, everyTreeJucesWriterMakesIsReadableAndReadsBackTheSam
     EXPECT_FALSE (isReadable (bytesOf (nestedArrays (ValueTreeBytesCheck::maxDepth + 1))));
 }
 
-TEST (WrapperPrivateState, refusesATreeThatWouldBeReadPastItsBytesOrLoopOverACountItCannotHold)
+TEST (WrapperPrivateState, refusesATreeThatWouldBeReadPastItsBytesOrReserveMoreThanItsBytesHold)
 {
     constexpr auto maxInt = std::numeric_limits<int>::max();
     using Out = juce::MemoryOutputStream;
+
+    // One child as JUCE writes it, then one without a type, where JUCE's reader stops reading.
+    const auto oneChildThenTheEnd = [] (Out& out)
+    {
+        out.writeString ("a");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+        out.writeByte (0);
+    };
 
     // Each row writes what follows the tree's name.
     const std::pair<const char*, std::function<void (Out&)>> rows[] = {
         { "more properties than bytes", [] (Out& out) { out.writeCompressedInt (10); out.writeString ("a"); out.writeByte (0); } },
         { "2^31-1 children", [] (Out& out) { out.writeCompressedInt (0); out.writeCompressedInt (maxInt); } },
+        // JUCE's reader reserves storage for every child declared before it reads the first.
+        { "one child more than the bytes left", [&] (Out& out) { out.writeCompressedInt (0); out.writeCompressedInt (6); oneChildThenTheEnd (out); } },
+        { "2^30 children", [&] (Out& out) { out.writeCompressedInt (0); out.writeCompressedInt (1 << 30); oneChildThenTheEnd (out); } },
         { "more array items than bytes", [] (Out& out) { out.writeCompressedInt (1); out.writeString ("a"); out.writeCompressedInt (3); out.writeByte (7); out.writeCompressedInt (9); out.writeByte (0); } },
         { "a binary value longer than the bytes", [] (Out& out) { out.writeCompressedInt (1); out.writeString ("a"); out.writeCompressedInt (maxInt); out.writeByte (8); out.writeInt (0); } },
         { "a string value longer than the bytes", [] (Out& out) { out.writeCompressedInt (1); out.writeString ("a"); out.writeCompressedInt (9); out.writeByte (5); out.writeString ("abc"); } },
@@ -171,6 +183,9 @@ TEST (WrapperPrivateState, refusesATreeThatWouldBeReadPastItsBytesOrLoopOverACou
 
     for (const auto& [name, body] : rows)
         EXPECT_FALSE (isReadable (privateTree (body))) << name;
+
+    // Each count fits the bytes left behind it; together they are far more than the bytes.
+    EXPECT_FALSE (isReadable (testing_helpers::siblingsDeclaringTheBytesLeft (200))) << "siblings each declaring the bytes left";
 
     const juce::MemoryBlock typeWithoutItsZero ("JUCE", 4);
     EXPECT_FALSE (isReadable (typeWithoutItsZero));
@@ -258,8 +273,19 @@ TEST (WrapperPrivateState, findsTheProcessorsBytesAndTheTreeWhereTheWrapperPutsT
     EXPECT_EQ (sectionOnly.layout, Sections::Layout::withPrivateData);
     EXPECT_EQ (sectionOnly.processorSize, 0u);
 
+    // A tree far larger than the wrapper's own is refused unread.
+    const auto atTheLimit = testing_helpers::privateTreeOfSize (Sections::maxPrivateTreeSize, true);
+    ASSERT_EQ (atTheLimit.getSize(), Sections::maxPrivateTreeSize);
+    EXPECT_EQ (layoutOf (withPrivateSection (processorPart, atTheLimit)).layout, Sections::Layout::withPrivateData);
+    EXPECT_TRUE (juce::ValueTree::readFromData (atTheLimit.getData(), atTheLimit.getSize()).getProperty ("Bypass"));
+
+    const auto overTheLimit = testing_helpers::privateTreeOfSize (Sections::maxPrivateTreeSize + 1, true);
+    ASSERT_EQ (overTheLimit.getSize(), Sections::maxPrivateTreeSize + 1);
+    EXPECT_TRUE (isReadable (overTheLimit)) << "refused for its size alone";
+
     const auto largestThatFits = processorPart.getSize() + tree.getSize();
     const std::pair<const char*, juce::MemoryBlock> damaged[] = {
+        { "a tree one byte over the limit", withPrivateSection (processorPart, overTheLimit) },
         { "a size field over the tree's bytes", withPrivateSection (processorPart, tree, tree.getSize() - 1) },
         { "one more than fits", withPrivateSection (processorPart, tree, largestThatFits + 1) },
         { "all that fits, with no int64 0 before it", withPrivateSection (processorPart, tree, largestThatFits) },

@@ -80,15 +80,16 @@ bool isSafeToParse (const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || ! isSafeToParse (data, sizeInBytes) || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return {};
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textLength = (size_t) juce::jmin (sizeInBytes - 8, declaredLength);
 
-    if (declaredLength <= 0)
+    if (declaredLength <= 0 || textLength > maxStateTextSize || ! isSafeToParse (data, sizeInBytes))
         return {};
 
-    const std::string_view declared (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, declaredLength));
+    const std::string_view declared (static_cast<const char*> (data) + 8, textLength);
 
     // The text ends at its first NUL, as JUCE reads it. A saved state's NUL comes after its text,
     // so anything but NULs behind one is a damaged blob.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_plugin_client/detail/juce_VST3PrivateState.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/BlockStream.h"
@@ -670,6 +671,28 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSection
         out.writeByte (2); // true
         out.writeCompressedInt (0);
     })));
+
+    // JUCE's reader reserves storage for every child a node declares before reading one.
+    for (const auto numChildren : { 6, 1 << 30 })
+    {
+        blobs.emplace_back (juce::String (numChildren) + " children declared, one child, then one without a type",
+                            withPrivateSection (processorPart, privateTree ([numChildren] (juce::MemoryOutputStream& out)
+        {
+            out.writeCompressedInt (1);
+            out.writeString ("Bypass");
+            out.writeCompressedInt (1);
+            out.writeByte (3); // false
+            out.writeCompressedInt (numChildren);
+            out.writeString ("a");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (0);
+            out.writeByte (0);
+        })));
+    }
+
+    constexpr auto treeLimit = juce::detail::VST3StateSections::maxPrivateTreeSize;
+    blobs.emplace_back ("64 KiB of siblings each declaring the bytes left", withPrivateSection (processorPart, testing_helpers::siblingsDeclaringTheBytesLeft (treeLimit)));
+    blobs.emplace_back ("a tree one byte over its limit", withPrivateSection (processorPart, testing_helpers::privateTreeOfSize (treeLimit + 1, false)));
     return blobs;
 }
 } // namespace
@@ -697,7 +720,7 @@ TEST (HostViewReadingPastTheEnd, aStateWithADamagedPrivateSectionIsRefusedWholeA
     ASSERT_NE (parameterTexts (*donorPlugin), parameterTexts (*plugin));
 
     const auto blobs = statesWithDamagedSections (donor);
-    ASSERT_GE (blobs.size(), 12u);
+    ASSERT_GE (blobs.size(), 16u);
     expectEachComponentStateRefused (*plugin, blobs);
 
     // The donor undamaged is taken whole, bypass and all, so the rows above show refusals.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace testing_helpers
 {
@@ -66,5 +67,58 @@ juce::MemoryBlock privateTree (Body&& body)
     out.writeString (privateSectionIdentifier);
     body (out);
     return out.getMemoryBlock();
+}
+
+/** A private tree of exactly `treeSize` bytes whose root's children each declare as many
+    children as there are bytes left behind that count, then stop at a child without a type. Every
+    count fits the bytes left, but JUCE's reader would reserve storage for each sibling's whole
+    count: some 2.9 GB in 64 KiB. */
+inline juce::MemoryBlock siblingsDeclaringTheBytesLeft (size_t treeSize)
+{
+    return privateTree ([treeSize] (juce::MemoryOutputStream& out)
+    {
+        // Five bytes each, so a count can be known before it is written.
+        const auto writeCountOfTheBytesLeft = [&out, treeSize] (size_t divisor)
+        {
+            const auto left = treeSize - (size_t) out.getDataSize() - 5;
+            out.writeByte (4);
+            out.writeInt ((int) (left / divisor));
+        };
+
+        out.writeCompressedInt (0);
+        writeCountOfTheBytesLeft (9);
+
+        while ((size_t) out.getDataSize() + 10 <= treeSize)
+        {
+            out.writeString ("a");
+            out.writeCompressedInt (0);
+            writeCountOfTheBytesLeft (1);
+            out.writeByte (0);
+        }
+
+        out.writeRepeatedByte (0, treeSize - (size_t) out.getDataSize());
+    });
+}
+
+/** The wrapper's tree as JUCE writes it, with the bypass given and a binary property that pads
+    it to exactly `treeSize` bytes. */
+inline juce::MemoryBlock privateTreeOfSize (size_t treeSize, bool bypass)
+{
+    const auto treeWithPadding = [bypass] (size_t padding)
+    {
+        juce::ValueTree tree (privateSectionIdentifier);
+        tree.setProperty ("Bypass", bypass, nullptr).setProperty ("pad", juce::MemoryBlock (padding, true), nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    // The padding's own length field may grow by a byte as the padding grows.
+    auto padding = treeSize - treeWithPadding (0).getSize();
+
+    while (treeWithPadding (padding).getSize() > treeSize)
+        --padding;
+
+    return treeWithPadding (padding);
 }
 } // namespace testing_helpers
