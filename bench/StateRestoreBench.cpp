@@ -18,12 +18,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/StateXml.h"
+#include "support/BinaryXmlLayout.h"
 #include "support/HostedState.h"
 #include "support/WrapperStateLayout.h"
 
 namespace
 {
 using testing_helpers::privateTree;
+using testing_helpers::writeChildWithNothingBelow;
+using testing_helpers::writeChildWithoutAType;
 using testing_helpers::withPrivateSection;
 
 constexpr size_t hundredMegabytes = 100'000'000;
@@ -48,16 +51,6 @@ juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& plugin)
     return state;
 }
 
-/** A child without a type, where JUCE's tree reader stops. */
-void writeTreeEnd (juce::MemoryOutputStream& out) { out.writeByte (0); }
-
-void writeEmptyChild (juce::MemoryOutputStream& out)
-{
-    out.writeString ("a");
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (0);
-}
-
 /** The processor's binary XML, as copyXmlToBinary writes it, with `extra` inserted behind the
     root element's name. */
 juce::MemoryBlock processorStateWithRootAttributes (const juce::MemoryBlock& processorPart, const std::function<void (juce::MemoryOutputStream&)>& extra)
@@ -74,12 +67,7 @@ juce::MemoryBlock processorStateWithRootAttributes (const juce::MemoryBlock& pro
     body.write (attributes.getData(), attributes.getDataSize());
     body << text.substring (nameEnd);
 
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) body.getDataSize());
-    out.write (body.getData(), body.getDataSize());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return testing_helpers::binaryXmlBlob (body.getData(), body.getDataSize());
 }
 
 constexpr auto treeLimit = juce::detail::VST3StateSections::maxPrivateTreeSize;
@@ -115,8 +103,8 @@ const std::map<juce::String, std::pair<const char*, Shape>>& shapes()
                 {
                     out.writeCompressedInt (0);
                     out.writeCompressedInt (99'000'000);
-                    writeEmptyChild (out);
-                    writeTreeEnd (out);
+                    writeChildWithNothingBelow (out);
+                    writeChildWithoutAType (out);
                     out.writeRepeatedByte (0, 99'000'000);
                 }));
             } } },
@@ -128,7 +116,7 @@ const std::map<juce::String, std::pair<const char*, Shape>>& shapes()
                     out.writeCompressedInt (25'000'000);
 
                     for (int i = 0; i < 25'000'000; ++i)
-                        writeEmptyChild (out);
+                        writeChildWithNothingBelow (out);
                 }));
             } } },
         { "sibling-reservations", { "a private tree at its size limit whose siblings each declare the bytes left as their children", [] (auto& processorPart, auto&)
@@ -141,8 +129,8 @@ const std::map<juce::String, std::pair<const char*, Shape>>& shapes()
                 {
                     out.writeCompressedInt (0);
                     out.writeCompressedInt (1 << 30);
-                    writeEmptyChild (out);
-                    writeTreeEnd (out);
+                    writeChildWithNothingBelow (out);
+                    writeChildWithoutAType (out);
                 }));
             } } },
         { "root-attributes", { "the processor's state with 7,000,000 extra attributes on its root", [] (auto& processorPart, auto& tree)
@@ -163,7 +151,7 @@ const std::map<juce::String, std::pair<const char*, Shape>>& shapes()
                     out.writeInt ((int) (treeLimit - out.getDataSize() - 4));
 
                     while (out.getDataSize() + 5 <= treeLimit)
-                        writeEmptyChild (out);
+                        writeChildWithNothingBelow (out);
 
                     out.writeRepeatedByte (0, treeLimit - out.getDataSize());
                 }));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "support/BinaryXmlLayout.h"
 #include "support/HostCallRecorder.h"
 #include "support/ProcessorTestHelpers.h"
 
@@ -28,14 +29,7 @@ void restore (MarnelAudioProcessor& processor, const juce::MemoryBlock& blob)
 /** A blob in the saved layout around any bytes: magic, length, text, terminating zero. */
 juce::MemoryBlock blobFromBytes (std::string_view bytes)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (bytes.size()));
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    out.flush();
-    return blob;
+    return testing_helpers::binaryXmlBlob (bytes.data(), bytes.size());
 }
 
 juce::MemoryBlock blobFromText (const juce::String& text)

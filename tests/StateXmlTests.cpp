@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/StateXml.h"
+#include "support/BinaryXmlLayout.h"
 #include "support/ProcessorTestHelpers.h"
 #include "support/StateBlobFixtures.h"
 
@@ -12,13 +13,7 @@ namespace
 {
 juce::MemoryBlock blobWithText (const std::string& text, std::optional<int> declaredLength = {})
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (declaredLength.value_or ((int) text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
+    return testing_helpers::binaryXmlBlob (text.data(), text.size(), declaredLength);
 }
 
 bool reads (const juce::MemoryBlock& blob)

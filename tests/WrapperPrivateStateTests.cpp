@@ -150,13 +150,10 @@ TEST (WrapperPrivateState, refusesATreeThatWouldBeReadPastItsBytesOrReserveMoreT
     constexpr auto maxInt = std::numeric_limits<int>::max();
     using Out = juce::MemoryOutputStream;
 
-    // One child as JUCE writes it, then one without a type, where JUCE's reader stops reading.
     const auto oneChildThenTheEnd = [] (Out& out)
     {
-        out.writeString ("a");
-        out.writeCompressedInt (0);
-        out.writeCompressedInt (0);
-        out.writeByte (0);
+        testing_helpers::writeChildWithNothingBelow (out);
+        testing_helpers::writeChildWithoutAType (out);
     };
 
     // Each row writes what follows the tree's name.

@@ -683,10 +683,8 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> statesWithDamagedSection
             out.writeCompressedInt (1);
             out.writeByte (3); // false
             out.writeCompressedInt (numChildren);
-            out.writeString ("a");
-            out.writeCompressedInt (0);
-            out.writeCompressedInt (0);
-            out.writeByte (0);
+            testing_helpers::writeChildWithNothingBelow (out);
+            testing_helpers::writeChildWithoutAType (out);
         })));
     }
 

@@ -69,6 +69,20 @@ juce::MemoryBlock privateTree (Body&& body)
     return out.getMemoryBlock();
 }
 
+/** A child as ValueTree::writeToStream writes one with no properties and no children. */
+inline void writeChildWithNothingBelow (juce::MemoryOutputStream& out)
+{
+    out.writeString ("a");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (0);
+}
+
+/** A child without a type, where JUCE's reader stops reading a node's children. */
+inline void writeChildWithoutAType (juce::MemoryOutputStream& out)
+{
+    out.writeByte (0);
+}
+
 /** A private tree of exactly `treeSize` bytes whose root's children each declare as many
     children as there are bytes left behind that count, then stop at a child without a type. Every
     count fits the bytes left, but JUCE's reader would reserve storage for each sibling's whole
@@ -93,7 +107,7 @@ inline juce::MemoryBlock siblingsDeclaringTheBytesLeft (size_t treeSize)
             out.writeString ("a");
             out.writeCompressedInt (0);
             writeCountOfTheBytesLeft (1);
-            out.writeByte (0);
+            writeChildWithoutAType (out);
         }
 
         out.writeRepeatedByte (0, treeSize - (size_t) out.getDataSize());
